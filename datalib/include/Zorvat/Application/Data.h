@@ -1,0 +1,107 @@
+// The maker's data-access library: a connection to a report database and a
+// record set that adds rows to one of its tables.
+//
+// A databasePath that starts with "postgresql://" or "postgres://" reaches a
+// PostgreSQL server (libpq's connection URI); anything else is the path of an
+// SQLite database file. Every failure of the database is raised as DataError
+// carrying the database's own message.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace Zorvat::Application::Data {
+
+// A failure of the database, with the database's own message as what().
+class DataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Library set-up and tear-down around the life of a client object.
+// Reference counted; both give the count after the call.
+class Initializer {
+public:
+    static int Initialize();
+    static int Terminate();
+};
+
+class AdoRecordset;
+
+class AdoConnection {
+public:
+    explicit AdoConnection(std::string databasePath);
+    ~AdoConnection();  // closes, committing what was added
+    AdoConnection(const AdoConnection&) = delete;
+    AdoConnection& operator=(const AdoConnection&) = delete;
+
+    // True when the database was reached. A path that names no database
+    // gives False (the connection stays closed); nothing is created.
+    bool Open();
+    bool Close();
+    bool IsOpen() const;
+    const std::string& DatabasePath() const;
+
+    // Runs a fixed statement of the library's own or the caller's code
+    // (schema creation, bookkeeping). Never pass outside text here.
+    void Execute(std::string_view sql);
+
+    class Backend;
+    Backend* backend() const;  // for AdoRecordset
+
+private:
+    std::string databasePath_;
+    std::unique_ptr<Backend> backend_;
+};
+
+// One column of the new row, set by name: rs.Fields("SiteName") = text.
+class FieldRef {
+public:
+    FieldRef& operator=(std::string_view value);
+
+private:
+    friend class AdoRecordset;
+    FieldRef(AdoRecordset& rs, int column) : rs_(rs), column_(column) {}
+    AdoRecordset& rs_;
+    int column_;
+};
+
+class AdoRecordset {
+public:
+    explicit AdoRecordset(AdoConnection& connection);
+    ~AdoRecordset();  // closes, committing what was added
+    AdoRecordset(const AdoRecordset&) = delete;
+    AdoRecordset& operator=(const AdoRecordset&) = delete;
+
+    // Opens the table of a query of the form "SELECT * FROM <table>" for
+    // adding rows. False when the connection is not open or the table does
+    // not exist; a failure of the database itself is raised.
+    bool Open(std::string_view query);
+    bool IsRecordsetStateOpened() const;
+
+    // Starts a new row with every column empty (NULL).
+    void AddNew();
+    // A column of the new row by name; an unknown name raises DataError.
+    FieldRef Fields(std::string_view columnName);
+    // Stores the new row. Rows are committed in batches and at Close.
+    bool Update();
+    // Commits what was added and releases the table.
+    bool Close();
+
+    const std::string& TableName() const;
+
+    class Cursor;
+
+private:
+    friend class FieldRef;
+    void setField(int column, std::string_view value);
+    std::unique_ptr<Cursor> cursor_;
+    AdoConnection& connection_;
+};
+
+// The schema of the two report tables, created when missing.
+void CreateReportSchema(AdoConnection& connection);
+
+}  // namespace Zorvat::Application::Data
