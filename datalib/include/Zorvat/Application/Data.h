@@ -7,10 +7,13 @@
 // carrying the database's own message.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zorvat::Application::Data {
 
@@ -40,13 +43,37 @@ public:
     // True when the database was reached. A path that names no database
     // gives False (the connection stays closed); nothing is created.
     bool Open();
+    // Like Open, but an SQLite file that does not exist is created empty
+    // (for setting up a new report database). The same as Open on a server.
+    bool OpenOrCreate();
+    // Commits what record sets on this connection added, then disconnects.
+    // True when it was open; a failure of that last commit is raised.
     bool Close();
     bool IsOpen() const;
     const std::string& DatabasePath() const;
+    // True when the database is a PostgreSQL server.
+    bool IsPostgres() const;
+    // Why the last Open or OpenOrCreate gave False (empty after a success).
+    const std::string& LastError() const;
+
+    // Rows per transaction of the record sets on this connection (at least
+    // 1). Larger batches are faster; a lost server loses the batch in flight.
+    void SetBatchSize(std::size_t rows);
+    std::size_t BatchSize() const;
 
     // Runs a fixed statement of the library's own or the caller's code
     // (schema creation, bookkeeping). Never pass outside text here.
+    // Rows added by record sets so far are committed first.
     void Execute(std::string_view sql);
+
+    // One fixed statement with "?" placeholders; params bind in order as
+    // text (nullopt is NULL), so outside values go only in params, never in
+    // sql. Runs in a transaction of its own, after committing pending rows.
+    using Value = std::optional<std::string>;
+    using Row = std::vector<Value>;
+    void Execute(std::string_view sql, const std::vector<Value>& params);
+    // The same for a statement that gives rows; every value as text.
+    std::vector<Row> Query(std::string_view sql, const std::vector<Value>& params = {});
 
     class Backend;
     Backend* backend() const;  // for AdoRecordset
@@ -85,6 +112,10 @@ public:
     void AddNew();
     // A column of the new row by name; an unknown name raises DataError.
     FieldRef Fields(std::string_view columnName);
+    // The same by position (0 is the first column of the table).
+    FieldRef Fields(int columnIndex);
+    // The table's columns in their order, read from the database.
+    const std::vector<std::string>& FieldNames() const;
     // Stores the new row. Rows are committed in batches and at Close.
     bool Update();
     // Commits what was added and releases the table.

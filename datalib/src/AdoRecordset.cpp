@@ -1,0 +1,174 @@
+#include <cctype>
+
+#include "Backend.h"
+
+namespace Zorvat::Application::Data {
+
+// The open table: its columns, the row being built and the writer behind it.
+class AdoRecordset::Cursor {
+public:
+    Cursor(TableInfo table, std::unique_ptr<RowWriter> writer)
+        : table_(std::move(table)), writer_(std::move(writer)) {
+        row_.Reset(table_.columns.size());
+    }
+
+    const TableInfo& Table() const { return table_; }
+    RowWriter& Writer() { return *writer_; }
+    RowValues& Row() { return row_; }
+    bool rowStarted = false;
+
+    // Column names are few: a scan beats a hash map here. The exact name is
+    // what callers pass; the engines treat names without regard to case.
+    int ColumnIndex(std::string_view name) const {
+        const auto& columns = table_.columns;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] == name) {
+                return static_cast<int>(i);
+            }
+        }
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (EqualNoCase(columns[i], name)) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+private:
+    static bool EqualNoCase(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(a[i])) !=
+                std::tolower(static_cast<unsigned char>(b[i]))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    TableInfo table_;
+    std::unique_ptr<RowWriter> writer_;
+    RowValues row_;
+};
+
+namespace {
+const std::string kNoTable;
+const std::vector<std::string> kNoColumns;
+}  // namespace
+
+FieldRef& FieldRef::operator=(std::string_view value) {
+    rs_.setField(column_, value);
+    return *this;
+}
+
+AdoRecordset::AdoRecordset(AdoConnection& connection) : connection_(connection) {}
+
+AdoRecordset::~AdoRecordset() {
+    try {
+        Close();
+    } catch (const std::exception&) {
+        // A destructor cannot report; Close is the call that raises.
+    }
+}
+
+bool AdoRecordset::Open(std::string_view query) {
+    TableReference wanted = ParseSelectAllQuery(query);
+    if (cursor_) {
+        throw DataError("the record set is already open on " + cursor_->Table().name);
+    }
+    AdoConnection::Backend* backend = connection_.backend();
+    if (!backend->IsOpen()) {
+        return false;
+    }
+    std::optional<TableInfo> table = backend->FindTable(wanted);
+    if (!table) {
+        return false;
+    }
+    auto writer = backend->OpenWriter(*table);
+    cursor_ = std::make_unique<Cursor>(std::move(*table), std::move(writer));
+    return true;
+}
+
+bool AdoRecordset::IsRecordsetStateOpened() const {
+    return cursor_ && cursor_->Writer().IsAttached();
+}
+
+void AdoRecordset::AddNew() {
+    if (!IsRecordsetStateOpened()) {
+        throw DataError("the record set is not open");
+    }
+    cursor_->Row().Reset(cursor_->Table().columns.size());
+    cursor_->rowStarted = true;
+}
+
+FieldRef AdoRecordset::Fields(std::string_view columnName) {
+    if (!cursor_) {
+        throw DataError("the record set is not open");
+    }
+    int column = cursor_->ColumnIndex(columnName);
+    if (column < 0) {
+        throw DataError("no column \"" + std::string(columnName) + "\" in table " +
+                        cursor_->Table().name);
+    }
+    return FieldRef(*this, column);
+}
+
+FieldRef AdoRecordset::Fields(int columnIndex) {
+    if (!cursor_) {
+        throw DataError("the record set is not open");
+    }
+    if (columnIndex < 0 || static_cast<std::size_t>(columnIndex) >= cursor_->Table().columns.size()) {
+        throw DataError("no column " + std::to_string(columnIndex) + " in table " +
+                        cursor_->Table().name);
+    }
+    return FieldRef(*this, columnIndex);
+}
+
+const std::vector<std::string>& AdoRecordset::FieldNames() const {
+    return cursor_ ? cursor_->Table().columns : kNoColumns;
+}
+
+void AdoRecordset::setField(int column, std::string_view value) {
+    if (!cursor_ || !cursor_->rowStarted) {
+        throw DataError("no new row to set: call AddNew first");
+    }
+    if (const char* problem = TextProblem(value)) {
+        const std::string& name = cursor_->Table().columns[static_cast<std::size_t>(column)];
+        throw DataError("the value of column \"" + name + "\" " + problem);
+    }
+    RowValues& row = cursor_->Row();
+    row.text[static_cast<std::size_t>(column)].assign(value);
+    row.isSet[static_cast<std::size_t>(column)] = 1;
+}
+
+bool AdoRecordset::Update() {
+    if (!IsRecordsetStateOpened()) {
+        throw DataError("the record set is not open");
+    }
+    if (!cursor_->rowStarted) {
+        throw DataError("no new row to store: call AddNew first");
+    }
+    // The row is done with whether or not the engine took it: a failed row is
+    // reported once, not stored by a later Update.
+    cursor_->rowStarted = false;
+    cursor_->Writer().Write(cursor_->Row());
+    return true;
+}
+
+bool AdoRecordset::Close() {
+    if (!cursor_) {
+        return false;
+    }
+    // Release the table even when the last commit fails, then report it.
+    std::unique_ptr<Cursor> closing = std::move(cursor_);
+    closing->Writer().Finish();
+    return true;
+}
+
+const std::string& AdoRecordset::TableName() const {
+    return cursor_ ? cursor_->Table().name : kNoTable;
+}
+
+}  // namespace Zorvat::Application::Data

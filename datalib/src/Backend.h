@@ -1,0 +1,88 @@
+// What AdoConnection and AdoRecordset need from a database engine. One
+// backend per engine; the connection owns one for its whole life and opens and
+// closes the engine's session inside it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QueryForm.h"
+#include "Zorvat/Application/Data.h"
+
+namespace Zorvat::Application::Data {
+
+// Big enough that a commit costs little against the inserts around it, small
+// enough that a lost server loses little (see bench_datalib).
+inline constexpr std::size_t kDefaultBatchSize = 10000;
+
+// The row a record set is building: a text per column, NULL where unset.
+struct RowValues {
+    std::vector<std::string> text;
+    std::vector<char> isSet;
+
+    void Reset(std::size_t columns) {
+        text.resize(columns);
+        isSet.assign(columns, 0);
+    }
+};
+
+// A table as the database's catalogue names it.
+struct TableInfo {
+    std::string schema;  // empty where the engine has none (SQLite: main)
+    std::string name;
+    std::vector<std::string> columns;
+};
+
+// Adds rows to one table. The backend may take the writer's session away
+// (connection closed): it then commits the writer's rows and detaches it.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    // Stores one row; commits the batch when it is full.
+    virtual void Write(const RowValues& row) = 0;
+    // Commits what was written and detaches. Nothing to do when detached.
+    virtual void Finish() = 0;
+    virtual bool IsAttached() const = 0;
+};
+
+class AdoConnection::Backend {
+public:
+    virtual ~Backend() = default;
+
+    // False (with LastError) when the path names no database.
+    virtual bool Open(bool createMissing) = 0;
+    // Commits every writer's rows, detaches the writers and disconnects.
+    virtual bool Close() = 0;
+    virtual bool IsOpen() const = 0;
+    virtual bool IsPostgres() const = 0;
+
+    virtual void Execute(std::string_view sql) = 0;
+    virtual void Execute(std::string_view sql, const std::vector<AdoConnection::Value>& params) = 0;
+    virtual std::vector<AdoConnection::Row> Query(
+        std::string_view sql, const std::vector<AdoConnection::Value>& params) = 0;
+
+    // nullopt when no such table exists.
+    virtual std::optional<TableInfo> FindTable(const TableReference& table) = 0;
+    virtual std::unique_ptr<RowWriter> OpenWriter(const TableInfo& table) = 0;
+
+    const std::string& LastError() const { return lastError_; }
+    void SetBatchSize(std::size_t rows) { batchSize_ = rows < 1 ? 1 : rows; }
+    std::size_t BatchSize() const { return batchSize_; }
+
+protected:
+    std::string lastError_;
+    std::size_t batchSize_ = kDefaultBatchSize;
+};
+
+// "name" with inner quotes doubled: the SQL form of a catalogue identifier.
+std::string QuoteIdentifier(std::string_view name);
+
+// Why a text cannot be stored ("contains a NUL character", "is not valid
+// UTF-8 text"), or nullptr when it can.
+const char* TextProblem(std::string_view value);
+
+}  // namespace Zorvat::Application::Data

@@ -1,0 +1,61 @@
+// The report database on a PostgreSQL server, reached by libpq.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+
+namespace Zorvat::Application::Data {
+
+class PostgresRowWriter;
+
+struct PostgresCloser {
+    void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+struct PostgresResultClearer {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using PostgresHandle = std::unique_ptr<PGconn, PostgresCloser>;
+using PostgresResult = std::unique_ptr<PGresult, PostgresResultClearer>;
+
+class PostgresBackend final : public AdoConnection::Backend {
+public:
+    explicit PostgresBackend(std::string uri);
+    ~PostgresBackend() override;
+
+    bool Open(bool createMissing) override;
+    bool Close() override;
+    bool IsOpen() const override { return connection_ != nullptr; }
+    bool IsPostgres() const override { return true; }
+
+    void Execute(std::string_view sql) override;
+    void Execute(std::string_view sql, const std::vector<AdoConnection::Value>& params) override;
+    std::vector<AdoConnection::Row> Query(std::string_view sql,
+                                          const std::vector<AdoConnection::Value>& params) override;
+
+    std::optional<TableInfo> FindTable(const TableReference& table) override;
+    std::unique_ptr<RowWriter> OpenWriter(const TableInfo& table) override;
+
+    // For the writers: one COPY runs on the session at a time.
+    PGconn* Handle() const { return connection_.get(); }
+    void StartCopy(PostgresRowWriter* writer);
+    void CopyEnded(PostgresRowWriter* writer);
+    void Forget(PostgresRowWriter* writer);
+    // The server's or libpq's account of the last failure.
+    std::string FailureMessage();
+
+private:
+    void EndCopy();
+    PostgresResult Run(std::string_view sql, const std::vector<AdoConnection::Value>& params);
+
+    std::string uri_;
+    PostgresHandle connection_;
+    PostgresRowWriter* copying_ = nullptr;   // not owned
+    std::vector<PostgresRowWriter*> writers_;  // not owned; each removes itself
+};
+
+}  // namespace Zorvat::Application::Data

@@ -1,0 +1,23 @@
+// Text forms the PostgreSQL backend writes for the server.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Zorvat::Application::Data {
+
+// Appends a value in COPY's text format: backslash, tab, newline and
+// carriage return become \\, \t, \n, \r.
+void AppendCopyValue(std::string& out, std::string_view value);
+
+struct NumberedSql {
+    std::string text;
+    std::size_t parameters = 0;
+};
+
+// Turns each "?" placeholder into $1, $2, ... Question marks inside quoted
+// strings, quoted names and comments stay as they are.
+NumberedSql NumberPlaceholders(std::string_view sql);
+
+}  // namespace Zorvat::Application::Data

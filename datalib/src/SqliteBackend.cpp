@@ -1,0 +1,366 @@
+#include "SqliteBackend.h"
+
+#include <algorithm>
+
+namespace Zorvat::Application::Data {
+
+// Inserts into one table through a statement prepared once.
+class SqliteRowWriter final : public RowWriter {
+public:
+    SqliteRowWriter(SqliteBackend& backend, SqliteStatement insert)
+        : backend_(&backend), insert_(std::move(insert)) {}
+    ~SqliteRowWriter() override {
+        if (backend_) {
+            backend_->Forget(this);
+        }
+    }
+
+    void Write(const RowValues& row) override {
+        if (!backend_) {
+            throw DataError("the connection of the record set is closed");
+        }
+        backend_->BeforeRow();
+        sqlite3_stmt* s = insert_.get();
+        for (std::size_t i = 0; i < row.text.size(); ++i) {
+            int slot = static_cast<int>(i) + 1;
+            // The row's buffers stay untouched until the reset below.
+            if (row.isSet[i]) {
+                sqlite3_bind_text(s, slot, row.text[i].data(), static_cast<int>(row.text[i].size()),
+                                  SQLITE_STATIC);
+            } else {
+                sqlite3_bind_null(s, slot);
+            }
+        }
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE) {
+            std::string message = sqlite3_errmsg(backend_->Handle());
+            sqlite3_reset(s);
+            if (backend_->AfterFailedRow()) {
+                message += " (the rows since the last commit were rolled back)";
+            }
+            throw DataError(message);
+        }
+        sqlite3_reset(s);
+        backend_->AfterRow();
+    }
+
+    void Finish() override {
+        if (!backend_) {
+            return;
+        }
+        SqliteBackend* backend = backend_;
+        Detach();
+        backend->Forget(this);
+        backend->CommitBatch();
+    }
+
+    bool IsAttached() const override { return backend_ != nullptr; }
+
+    void Detach() {
+        insert_.reset();
+        backend_ = nullptr;
+    }
+
+private:
+    SqliteBackend* backend_;  // not owned; cleared when the backend lets go
+    SqliteStatement insert_;
+};
+
+SqliteBackend::SqliteBackend(std::string path) : path_(std::move(path)) {}
+
+SqliteBackend::~SqliteBackend() {
+    try {
+        Close();
+    } catch (const std::exception&) {
+    }
+}
+
+bool SqliteBackend::Open(bool createMissing) {
+    if (db_) {
+        return true;
+    }
+    lastError_.clear();
+    if (path_.empty()) {
+        lastError_ = "no database file named";
+        return false;
+    }
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (createMissing) {
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr);
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK) {
+        lastError_ = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        return false;
+    }
+    // Another process (a report being read) may hold a lock for a moment.
+    sqlite3_busy_timeout(raw, 5000);
+
+    // WAL with synchronous=NORMAL cannot corrupt the file on a power loss and
+    // needs no sync per commit; where WAL is not possible, the rollback
+    // journal is only safe with full syncs. This first read also tells a
+    // file that is no database.
+    std::string mode;
+    {
+        sqlite3_stmt* raw_statement = nullptr;
+        rc = sqlite3_prepare_v2(raw, "PRAGMA journal_mode=WAL", -1, &raw_statement, nullptr);
+        SqliteStatement pragma(raw_statement);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(raw_statement);
+        }
+        if (rc == SQLITE_ROW) {
+            mode = reinterpret_cast<const char*>(sqlite3_column_text(raw_statement, 0));
+        } else {
+            int primary = sqlite3_errcode(raw) & 0xff;
+            std::string message = sqlite3_errmsg(raw);
+            if (primary == SQLITE_NOTADB || primary == SQLITE_CANTOPEN) {
+                lastError_ = message;
+                return false;
+            }
+            throw DataError(message);
+        }
+    }
+    const char* synchronous = mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
+    if (sqlite3_exec(raw, synchronous, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw DataError(sqlite3_errmsg(raw));
+    }
+    db_ = std::move(db);
+    try {
+        begin_ = Prepare("BEGIN IMMEDIATE");
+        commit_ = Prepare("COMMIT");
+        rollback_ = Prepare("ROLLBACK");
+    } catch (...) {
+        begin_.reset();
+        commit_.reset();
+        rollback_.reset();
+        db_.reset();
+        throw;
+    }
+    return true;
+}
+
+bool SqliteBackend::Close() {
+    if (!db_) {
+        return false;
+    }
+    std::string failure;
+    try {
+        CommitBatch();
+    } catch (const DataError& e) {
+        failure = e.what();
+    }
+    for (SqliteRowWriter* writer : writers_) {
+        writer->Detach();
+    }
+    writers_.clear();
+    begin_.reset();
+    commit_.reset();
+    rollback_.reset();
+    db_.reset();
+    inBatch_ = false;
+    rowsInBatch_ = 0;
+    if (!failure.empty()) {
+        throw DataError(failure);
+    }
+    return true;
+}
+
+void SqliteBackend::Raise() const {
+    throw DataError(sqlite3_errmsg(db_.get()));
+}
+
+SqliteStatement SqliteBackend::Prepare(std::string_view sql) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    SqliteStatement statement(raw);
+    if (rc != SQLITE_OK) {
+        Raise();
+    }
+    return statement;
+}
+
+void SqliteBackend::Run(sqlite3_stmt* statement) {
+    int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::string message = sqlite3_errmsg(db_.get());
+        sqlite3_reset(statement);
+        throw DataError(message);
+    }
+    sqlite3_reset(statement);
+}
+
+void SqliteBackend::BeforeRow() {
+    if (!inBatch_) {
+        Run(begin_.get());
+        inBatch_ = true;
+        rowsInBatch_ = 0;
+    }
+}
+
+void SqliteBackend::AfterRow() {
+    if (++rowsInBatch_ >= batchSize_) {
+        CommitBatch();
+    }
+}
+
+bool SqliteBackend::AfterFailedRow() {
+    // Some failures (disk full, I/O) make the engine roll back on its own.
+    if (inBatch_ && sqlite3_get_autocommit(db_.get())) {
+        inBatch_ = false;
+        rowsInBatch_ = 0;
+        return true;
+    }
+    return false;
+}
+
+void SqliteBackend::CommitBatch() {
+    if (!inBatch_ || !db_) {
+        return;
+    }
+    inBatch_ = false;
+    rowsInBatch_ = 0;
+    int rc = sqlite3_step(commit_.get());
+    sqlite3_reset(commit_.get());
+    if (rc == SQLITE_DONE) {
+        return;
+    }
+    std::string message = sqlite3_errmsg(db_.get());
+    if (!sqlite3_get_autocommit(db_.get())) {
+        // Leave no transaction behind that a later commit would pick up.
+        sqlite3_step(rollback_.get());
+        sqlite3_reset(rollback_.get());
+    }
+    throw DataError(message + " (the rows since the last commit were not stored)");
+}
+
+void SqliteBackend::Forget(SqliteRowWriter* writer) {
+    writers_.erase(std::remove(writers_.begin(), writers_.end(), writer), writers_.end());
+}
+
+void SqliteBackend::Execute(std::string_view sql) {
+    CommitBatch();
+    std::string text(sql);
+    if (sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string message = sqlite3_errmsg(db_.get());
+        if (!sqlite3_get_autocommit(db_.get())) {
+            // A script that failed half-way leaves nothing open.
+            sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        throw DataError(message);
+    }
+}
+
+void SqliteBackend::Execute(std::string_view sql, const std::vector<AdoConnection::Value>& params) {
+    Query(sql, params);
+}
+
+std::vector<AdoConnection::Row> SqliteBackend::Query(
+    std::string_view sql, const std::vector<AdoConnection::Value>& params) {
+    CommitBatch();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+    SqliteStatement statement(raw);
+    if (rc != SQLITE_OK) {
+        Raise();
+    }
+    if (!statement) {
+        throw DataError("no statement to run");
+    }
+    std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+    if (!rest.empty()) {
+        sqlite3_stmt* extra = nullptr;
+        sqlite3_prepare_v2(db_.get(), rest.data(), static_cast<int>(rest.size()), &extra, nullptr);
+        SqliteStatement second(extra);
+        if (second) {
+            throw DataError("only one statement can run with parameters");
+        }
+    }
+    int expected = sqlite3_bind_parameter_count(raw);
+    if (static_cast<std::size_t>(expected) != params.size()) {
+        throw DataError("the statement takes " + std::to_string(expected) + " parameters, " +
+                        std::to_string(params.size()) + " given");
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        int slot = static_cast<int>(i) + 1;
+        if (!params[i]) {
+            sqlite3_bind_null(raw, slot);
+            continue;
+        }
+        if (const char* problem = TextProblem(*params[i])) {
+            throw DataError("parameter " + std::to_string(slot) + " " + problem);
+        }
+        sqlite3_bind_text(raw, slot, params[i]->data(), static_cast<int>(params[i]->size()),
+                          SQLITE_STATIC);
+    }
+    std::vector<AdoConnection::Row> rows;
+    int columns = sqlite3_column_count(raw);
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        AdoConnection::Row row(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(raw, c) == SQLITE_NULL) {
+                continue;
+            }
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+            row[static_cast<std::size_t>(c)] =
+                std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, c)));
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        Raise();
+    }
+    return rows;
+}
+
+std::optional<TableInfo> SqliteBackend::FindTable(const TableReference& table) {
+    // Names compare without regard to case, as the engine's own do.
+    SqliteStatement find = Prepare(
+        "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    sqlite3_bind_text(find.get(), 1, table.name.data(), static_cast<int>(table.name.size()),
+                      SQLITE_STATIC);
+    int rc = sqlite3_step(find.get());
+    if (rc == SQLITE_DONE) {
+        return std::nullopt;
+    }
+    if (rc != SQLITE_ROW) {
+        Raise();
+    }
+    TableInfo info;
+    info.schema = "main";
+    info.name = reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0));
+
+    SqliteStatement columns = Prepare("SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid");
+    sqlite3_bind_text(columns.get(), 1, info.name.data(), static_cast<int>(info.name.size()),
+                      SQLITE_STATIC);
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+        info.columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0)));
+    }
+    if (rc != SQLITE_DONE) {
+        Raise();
+    }
+    return info;
+}
+
+std::unique_ptr<RowWriter> SqliteBackend::OpenWriter(const TableInfo& table) {
+    std::string sql = "INSERT INTO " + QuoteIdentifier(table.schema) + "." +
+                      QuoteIdentifier(table.name) + " (";
+    std::string values;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (i > 0) {
+            sql += ", ";
+            values += ", ";
+        }
+        sql += QuoteIdentifier(table.columns[i]);
+        values += "?" + std::to_string(i + 1);
+    }
+    sql += ") VALUES (" + values + ")";
+    auto writer = std::make_unique<SqliteRowWriter>(*this, Prepare(sql));
+    writers_.push_back(writer.get());
+    return writer;
+}
+
+}  // namespace Zorvat::Application::Data

@@ -1,0 +1,65 @@
+// The report database in an SQLite file.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+
+namespace Zorvat::Application::Data {
+
+class SqliteRowWriter;
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct SqliteFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
+
+class SqliteBackend final : public AdoConnection::Backend {
+public:
+    explicit SqliteBackend(std::string path);
+    ~SqliteBackend() override;
+
+    bool Open(bool createMissing) override;
+    bool Close() override;
+    bool IsOpen() const override { return db_ != nullptr; }
+    bool IsPostgres() const override { return false; }
+
+    void Execute(std::string_view sql) override;
+    void Execute(std::string_view sql, const std::vector<AdoConnection::Value>& params) override;
+    std::vector<AdoConnection::Row> Query(std::string_view sql,
+                                          const std::vector<AdoConnection::Value>& params) override;
+
+    std::optional<TableInfo> FindTable(const TableReference& table) override;
+    std::unique_ptr<RowWriter> OpenWriter(const TableInfo& table) override;
+
+    // For the writers: one transaction per batch, shared by every writer.
+    sqlite3* Handle() const { return db_.get(); }
+    void BeforeRow();
+    void AfterRow();
+    // After a failed insert; true when the engine rolled the batch back.
+    bool AfterFailedRow();
+    void CommitBatch();
+    void Forget(SqliteRowWriter* writer);
+
+private:
+    SqliteStatement Prepare(std::string_view sql);
+    [[noreturn]] void Raise() const;
+    void Run(sqlite3_stmt* statement);
+
+    std::string path_;
+    SqliteHandle db_;
+    SqliteStatement begin_, commit_, rollback_;
+    bool inBatch_ = false;
+    std::size_t rowsInBatch_ = 0;
+    std::vector<SqliteRowWriter*> writers_;  // not owned; each removes itself
+};
+
+}  // namespace Zorvat::Application::Data

@@ -1,0 +1,87 @@
+// Reader of the server's binary usage log: maps the whole file as a private
+// copy and hands out its entries one at a time, checking each on arrival.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/MappedFile.h"
+
+namespace DUVEzo {
+
+// One decoded entry, in UTF-8.
+struct UsageLogEntry {
+    std::string SiteUrl;
+    std::string WebPath;
+    std::string DocumentPath;
+    std::string UserName;
+    std::string TimeOfDay;
+};
+
+// The same texts where they lie in the mapped file, still windows-1252.
+// Valid until the next call on the reader.
+struct UsageLogEntryView {
+    std::string_view SiteUrl;
+    std::string_view WebPath;
+    std::string_view DocumentPath;
+    std::string_view UserName;
+    std::string_view TimeOfDay;
+};
+
+// Converts the texts of a view into an entry, reusing the entry's storage.
+void DecodeEntry(const UsageLogEntryView& view, UsageLogEntry& entry);
+
+class UsageLogReader {
+public:
+    // Results of OpenLog.
+    static constexpr std::int32_t kOpened = 0;
+    static constexpr std::int32_t kOpenFailed = -1;  // missing, no access, locked
+    static constexpr std::int32_t kTooLarge = -2;    // over the limit, or size unreadable
+    static constexpr std::int32_t kEmpty = -3;
+    static constexpr std::int32_t kMapFailed = -4;
+    // Results of NextEntry.
+    static constexpr std::int32_t kEntry = 1;
+    static constexpr std::int32_t kEndOfLog = 0;
+    static constexpr std::int32_t kTooLong = -10;         // L over 2048
+    static constexpr std::int32_t kNoCarriageReturn = -11;
+    static constexpr std::int32_t kNoLineFeed = -12;      // also: byte 37 past the end
+    static constexpr std::int32_t kLengthMismatch = -13;  // also: entry runs past the end
+
+    static constexpr std::uint64_t kMaxFileSize = 1'000'000'000;
+    static constexpr std::uint32_t kMaxEntryLength = 2048;
+    static constexpr std::uint32_t kHeaderSize = 36;
+    static constexpr std::uint32_t kMinEntryLength = 91;
+
+    UsageLogReader() = default;
+    // For tests: the mapping call to use instead of mmap.
+    explicit UsageLogReader(platform::MapFunction map) : map_(map) {}
+    ~UsageLogReader() = default;
+    UsageLogReader(const UsageLogReader&) = delete;
+    UsageLogReader& operator=(const UsageLogReader&) = delete;
+
+    // 0, or -1..-4 with nothing left open. The path goes to the system as is.
+    std::int32_t OpenLog(const std::string& filePath);
+    // kEntry with the entry filled in, kEndOfLog, or -10..-13 after which
+    // the reader has released the file. A closed reader is at its end.
+    std::int32_t NextEntry(UsageLogEntry& entry);
+    std::int32_t NextEntry(UsageLogEntryView& entry);
+    // Unmaps the view, then closes the file.
+    void CloseLog();
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    // Offset of the next entry, and the file's size, in bytes.
+    std::uint64_t Position() const { return position_; }
+    std::uint64_t Size() const { return view_.Size(); }
+
+private:
+    std::int32_t Fail(std::int32_t code);
+
+    platform::MapFunction map_ = &::mmap;
+    platform::UniqueFd file_;
+    platform::PrivateView view_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace DUVEzo

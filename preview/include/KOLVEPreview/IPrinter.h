@@ -1,0 +1,82 @@
+// IPrinter: the one class a host creates. Its members only read and write the
+// calling thread's print settings record; ShowPreview and PrintReport show
+// the preview or print through the status window, and never fail to the host.
+#pragma once
+
+#include <KOLVEPreview/Dispatch.h>
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace KOLVEPreview {
+
+class GridControl;
+
+enum TitleAlignment : qint32 { ALIGNLEFT = 1, ALIGNCENTER = 2, ALIGNRIGHT = 3 };
+
+// Dispatch identifiers of _IPrinter.
+namespace DispId {
+inline constexpr DISPID HasPrinter = 0x60030007;
+inline constexpr DISPID CurrDate = 0x60030008;
+inline constexpr DISPID Title1 = 0x60030009;
+inline constexpr DISPID Title4 = 0x6003000A;
+inline constexpr DISPID Title2 = 0x6003000B;
+inline constexpr DISPID Title3 = 0x6003000C;
+inline constexpr DISPID IsDefaultPrinter = 0x6003000D;
+inline constexpr DISPID SourceGrid = 0x68030006;
+inline constexpr DISPID FixedRows = 0x68030005;
+inline constexpr DISPID StartRow = 0x68030004;
+inline constexpr DISPID ShowPreview = 0x6003000F;
+inline constexpr DISPID PrintReport = 0x60030010;
+inline constexpr DISPID TitleSeprator = 0x68030003;
+inline constexpr DISPID ErrorLogFile = 0x68030000;
+}  // namespace DispId
+
+class IPrinter {
+  public:
+    // Resets the title fonts, alignments and sizes, the margins, FixedRows
+    // and the separator flag of this thread's record; texts, the date line,
+    // StartRow, the grid and the log path stay.
+    IPrinter();
+    IPrinter(const IPrinter&) = delete;
+    IPrinter& operator=(const IPrinter&) = delete;
+
+    bool HasPrinter();
+
+    // Each argument is stored only when given a value: a non-empty text, a
+    // size or alignment above 0. An alignment beyond 16 bits raises 6.
+    void CurrDate(const QString& Message,
+                  const QString& FontName = QStringLiteral("Times New Roman"),
+                  qint16 FontSize = 10);
+    void Title1(const QString& Message, TitleAlignment Alignment = ALIGNCENTER,
+                const QString& FontName = QStringLiteral("Times New Roman"), qint16 FontSize = 16);
+    void Title4(const QString& Message, TitleAlignment Alignment = ALIGNCENTER,
+                const QString& FontName = QStringLiteral("Times New Roman"), qint16 FontSize = 16);
+    void Title2(const QString& Message, TitleAlignment Alignment = ALIGNCENTER,
+                const QString& FontName = QStringLiteral("Times New Roman"), qint16 FontSize = 12);
+    void Title3(const QString& Message, TitleAlignment Alignment = ALIGNCENTER,
+                const QString& FontName = QStringLiteral("Times New Roman"), qint16 FontSize = 12);
+
+    // Whether a printer is installed; empty after a failure (reported).
+    std::optional<bool> IsDefaultPrinter();
+
+    // The host's grid, not examined; the host keeps it alive while set.
+    void SetSourceGrid(GridControl* vNewValue);
+    // The grid's FixedRows as the last ShowPreview or PrintReport took it.
+    qint16 FixedRows() const;
+    // 0-based: one less than the value last written.
+    float StartRow() const;
+    // Values of 0 or less are ignored; a value that is not a number raises 13.
+    void SetStartRow(const Variant& vNewValue);
+
+    void ShowPreview();
+    void PrintReport(bool PrintDialog);
+
+    bool TitleSeprator() const;
+    void SetTitleSeprator(bool vNewValue);
+    QString ErrorLogFile() const;
+    void SetErrorLogFile(const QString& vNewValue);
+};
+
+}  // namespace KOLVEPreview

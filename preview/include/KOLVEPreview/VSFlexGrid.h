@@ -1,0 +1,150 @@
+// The grid control: the host fills one with its report and hands it to
+// IPrinter; the print side keeps hidden ones as working grids. A plain object
+// (no widget): it works without being shown, and its Picture is the whole
+// grid drawn as a display list in twips.
+//
+// Rows and columns count from 0. The first FixedRows rows and FixedCols
+// columns are headings: drawn on a shaded background. Sizes are twips. A row
+// or column index outside the grid raises PlatformError 9; a negative count
+// or size, or an unknown code, raises 380.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/GridControl.h"
+#include "platform/PlatformError.h"
+
+namespace KOLVEPreview {
+
+// ColAlignment codes (the familiar flex-grid ones). General puts text on the
+// left and numbers on the right, centred vertically.
+enum GridAlignment : int {
+    kAlignLeftTop = 0,
+    kAlignLeftCenter = 1,
+    kAlignLeftBottom = 2,
+    kAlignCenterTop = 3,
+    kAlignCenterCenter = 4,
+    kAlignCenterBottom = 5,
+    kAlignRightTop = 6,
+    kAlignRightCenter = 7,
+    kAlignRightBottom = 8,
+    kAlignGeneral = 9,
+};
+
+// MergeCells modes. Only vertical merging exists: in a column whose MergeCol
+// is set, adjacent cells with equal, non-empty text become one cell. Heading
+// rows never merge with data rows.
+enum GridMerge : int {
+    kMergeNever = 0,
+    kMergeFree = 1,              // merge wherever MergeCol allows
+    kMergeRestrictRows = 2,      // as Free (there is no row merging)
+    kMergeRestrictColumns = 3,   // also only where the column to the left merged
+    kMergeRestrictAll = 4,       // as RestrictColumns
+    kMergeFixedOnly = 5,         // only heading cells merge
+};
+
+// GridLines styles. Flat, inset and raised all print as thin grey lines.
+enum GridLineStyle : int {
+    kGridNone = 0,
+    kGridFlat = 1,
+    kGridInset = 2,
+    kGridRaised = 3,
+};
+
+struct GridMetrics;  // measured font; shared by copies of a grid
+
+class VSFlexGrid final : public GridControl {
+public:
+    // An empty grid of 2 rows and 2 columns (one heading row and column, like
+    // a new control), font Arial 8.
+    VSFlexGrid();
+    VSFlexGrid(int rows, int cols);
+    VSFlexGrid(const VSFlexGrid&);
+    VSFlexGrid& operator=(const VSFlexGrid&);
+    VSFlexGrid(VSFlexGrid&&) noexcept;
+    VSFlexGrid& operator=(VSFlexGrid&&) noexcept;
+    ~VSFlexGrid() override;
+
+    // Counts. Lowering Rows below FixedRows lowers FixedRows (the same for
+    // columns); new rows and columns get the default sizes and no text.
+    int Rows() const override { return rows_; }
+    void SetRows(int rows) override;
+    int Cols() const override { return cols_; }
+    void SetCols(int cols) override;
+    int FixedRows() const override { return fixedRows_; }
+    void SetFixedRows(int fixedRows);  // at most Rows
+    int FixedCols() const { return fixedCols_; }
+    void SetFixedCols(int fixedCols);  // at most Cols
+
+    // Sizes. A row or column keeps the default size from the font until it is
+    // given one; -1 gives it back the default.
+    double ColWidth(int col) const override;
+    void SetColWidth(int col, double width) override;
+    double RowHeight(int row) const override;
+    void SetRowHeight(int row, double height) override;
+    double DefaultColWidth() const;   // ten average characters + padding
+    double DefaultRowHeight() const;  // the font's line height + padding
+
+    QString TextMatrix(int row, int col) const override;
+    void SetTextMatrix(int row, int col, const QString& text) override;
+    int ColAlignment(int col) const override;  // a GridAlignment, General by default
+    void SetColAlignment(int col, int alignment) override;
+    bool MergeCol(int col) const override;
+    void SetMergeCol(int col, bool merge) override;
+
+    int MergeCells() const override { return mergeCells_; }  // a GridMerge
+    void SetMergeCells(int mode) override;
+    QString FontName() const override { return fontName_; }
+    void SetFontName(const QString& name) override;  // empty raises 380
+    double FontSize() const override { return fontSize_; }
+    void SetFontSize(double points) override;  // above 0, at most 2048
+    bool FontBold() const { return fontBold_; }
+    void SetFontBold(bool bold);
+    int GridLines() const override { return gridLines_; }  // a GridLineStyle
+    void SetGridLines(int style) override;
+    double Width() const override { return width_; }
+    void SetWidth(double width) override;
+    double Height() const { return height_; }
+    void SetHeight(double height);
+
+    // Every column (or one) as wide as its widest text plus padding; a
+    // column without text keeps its width.
+    void AutoSizeColumns();
+    void AutoSize(int col);
+    void AutoSize(int firstCol, int lastCol);
+
+    // Sum of all column widths and of all row heights: the picture's size.
+    double TotalWidth() const;
+    double TotalHeight() const;
+
+    void Clear() override;
+    Picture GetPicture() const override;
+
+private:
+    const GridMetrics& Metrics() const;
+    void CheckRow(int row) const;
+    void CheckCol(int col) const;
+    void ResizeCells(int rows, int cols);
+
+    int rows_ = 0, cols_ = 0;
+    int fixedRows_ = 0, fixedCols_ = 0;
+    // Sizes below 0 mean "the default from the font".
+    std::vector<double> rowHeights_;
+    std::vector<double> colWidths_;
+    std::vector<std::uint8_t> colAlignments_;
+    std::vector<bool> mergeCols_;
+    // Row-major; empty until the first text is set, and again after Clear.
+    std::vector<QString> cells_;
+    int mergeCells_ = kMergeNever;
+    QString fontName_;
+    double fontSize_ = 8;
+    bool fontBold_ = false;
+    int gridLines_ = kGridFlat;
+    double width_ = 4800, height_ = 3600;
+    mutable std::shared_ptr<const GridMetrics> metrics_;
+};
+
+}  // namespace KOLVEPreview

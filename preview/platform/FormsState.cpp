@@ -1,0 +1,10 @@
+#include "platform/FormsState.h"
+
+namespace KOLVEPreview {
+
+FormsThreadState& FormsState() {
+    thread_local FormsThreadState state;
+    return state;
+}
+
+}  // namespace KOLVEPreview

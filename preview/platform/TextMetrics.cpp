@@ -1,0 +1,97 @@
+#include "platform/TextMetrics.h"
+
+#include <QGuiApplication>
+#include <QStringView>
+#include <cmath>
+
+#include "platform/PlatformError.h"
+#include "platform/PlatformState.h"
+
+namespace KOLVEPreview {
+
+QFont MakeTwipsFont(const FontSpec& spec) {
+    QFont font(spec.name);
+    // Twips space: a point is 20 units. Whole pixel sizes only, which at
+    // 20 units a point loses nothing for sizes given to a twentieth point.
+    font.setPixelSize(std::max(1, int(std::lround(spec.size * 20))));
+    font.setBold(spec.bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // Design metrics, not ones fitted to a screen's pixel grid.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
+    return font;
+}
+
+const ResolvedFont& FontCache::Get(const FontSpec& spec) {
+    if (last_ < fonts_.size() && fonts_[last_].spec == spec) {
+        return fonts_[last_];
+    }
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        if (fonts_[i].spec == spec) {
+            last_ = i;
+            return fonts_[i];
+        }
+    }
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        throw PlatformError(kErrObjectNotSet,
+                            "Object variable not set: text needs a QGuiApplication");
+    }
+    PlatformState::ForThisThread().EnsureReleaseHook();
+    QFont font = MakeTwipsFont(spec);
+    QFontMetricsF metrics(font);
+    fonts_.push_back(ResolvedFont{spec, font, metrics, metrics.ascent(),
+                                  metrics.ascent() + metrics.descent(), metrics.lineSpacing()});
+    last_ = fonts_.size() - 1;
+    return fonts_.back();
+}
+
+void FontCache::Clear() {
+    fonts_.clear();
+    last_ = 0;
+}
+
+FontCache& ThreadFontCache() { return *PlatformState::ForThisThread().fonts; }
+
+namespace {
+
+// Calls f on each line of the text (split at LF, a CR before it dropped);
+// returns the number of lines.
+template <class F>
+int ForEachLine(const QString& text, F&& f) {
+    int lines = 0;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        QStringView line = QStringView(text).mid(start, end < 0 ? -1 : end - start);
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+        f(line);
+        ++lines;
+        if (end < 0) {
+            return lines;
+        }
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+double TextWidth(const FontSpec& font, const QString& text) {
+    const ResolvedFont& f = ThreadFontCache().Get(font);
+    if (!text.contains(QLatin1Char('\n'))) {
+        return f.metrics.horizontalAdvance(text);
+    }
+    double widest = 0;
+    ForEachLine(text, [&](QStringView line) {
+        widest = std::max(widest, f.metrics.horizontalAdvance(line.toString()));
+    });
+    return widest;
+}
+
+double TextHeight(const FontSpec& font, const QString& text) {
+    const ResolvedFont& f = ThreadFontCache().Get(font);
+    const int lines = text.contains(QLatin1Char('\n')) ? ForEachLine(text, [](QStringView) {}) : 1;
+    return f.lineHeight + (lines - 1) * f.lineSpacing;
+}
+
+}  // namespace KOLVEPreview

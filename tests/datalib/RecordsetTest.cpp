@@ -1,0 +1,277 @@
+// Adding rows through a record set, on each engine.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "TestDatabase.h"
+
+using namespace Zorvat::Application::Data;
+using datalib_test::Engine;
+using datalib_test::TestDatabase;
+
+namespace {
+
+const char* kVisits = "tblList_Accessed_Items";
+const char* kVisitsQuery = "SELECT * FROM tblList_Accessed_Items";
+
+void AddVisit(AdoRecordset& rs, int n) {
+    rs.AddNew();
+    rs.Fields("SiteName") = "http://portal/";
+    rs.Fields("ListName") = "Tasks";
+    rs.Fields("Item URL") = "http://portal/Lists/Tasks/" + std::to_string(n);
+    rs.Fields("Accessed By") = "DOMAIN\\user";
+    rs.Fields("Accessed Date") = "2026-12-22";
+    rs.Fields("Accessed Time") = "10:00:00";
+    rs.Update();
+}
+
+std::set<std::string> ItemUrls(const TestDatabase& db) {
+    std::set<std::string> urls;
+    for (auto& row : db.Rows("SELECT \"Item URL\" FROM \"tblList_Accessed_Items\"")) {
+        urls.insert(row.at(0).value_or("<NULL>"));
+    }
+    return urls;
+}
+
+std::set<std::string> ExpectedUrls(int count) {
+    std::set<std::string> urls;
+    for (int n = 0; n < count; ++n) {
+        urls.insert("http://portal/Lists/Tasks/" + std::to_string(n));
+    }
+    return urls;
+}
+
+class RecordsetTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        db_.emplace(GetParam());
+        if (!db_->Available()) {
+            GTEST_SKIP() << "KOLVE_PG_URI is not set: no PostgreSQL server to test against";
+        }
+    }
+    const TestDatabase& Db() const { return *db_; }
+
+    std::optional<TestDatabase> db_;
+};
+
+// Every way an import can end leaves all its rows stored; a small batch puts
+// committed and pending rows on both sides of each ending.
+TEST_P(RecordsetTest, StoresEveryAddedRowOnEveryWayOut) {
+    struct Ending {
+        const char* name;
+        std::function<void(AdoConnection&, AdoRecordset&)> finish;
+    };
+    const Ending endings[] = {
+        {"record set closed, then connection",
+         [](AdoConnection& c, AdoRecordset& rs) {
+             EXPECT_TRUE(rs.Close());
+             EXPECT_TRUE(c.Close());
+         }},
+        {"connection closed under the open record set",
+         [](AdoConnection& c, AdoRecordset& rs) {
+             EXPECT_TRUE(c.Close());
+             EXPECT_FALSE(rs.IsRecordsetStateOpened());
+             EXPECT_THROW(AddVisit(rs, 99), DataError);
+         }},
+        {"destructors only", [](AdoConnection&, AdoRecordset&) {}},
+        {"a raised failure, then destructors only",
+         [](AdoConnection&, AdoRecordset& rs) {
+             rs.AddNew();
+             EXPECT_THROW(rs.Fields("No Such Column") = "x", DataError);
+         }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        {
+            AdoConnection connection(Db().Path());
+            ASSERT_TRUE(connection.Open());
+            connection.Execute("DELETE FROM \"tblList_Accessed_Items\"");
+            connection.SetBatchSize(7);
+            AdoRecordset rs(connection);
+            ASSERT_TRUE(rs.Open(kVisitsQuery));
+            for (int n = 0; n < 20; ++n) {
+                AddVisit(rs, n);
+            }
+            ending.finish(connection, rs);
+        }
+        EXPECT_EQ(ItemUrls(Db()), ExpectedUrls(20));
+    }
+}
+
+// Enough rows for several default batches and, on a server, many sends.
+TEST_P(RecordsetTest, StoresALargeImportAcrossBatches) {
+    const int count = 25000;
+    {
+        AdoConnection connection(Db().Path());
+        ASSERT_TRUE(connection.Open());
+        AdoRecordset rs(connection);
+        ASSERT_TRUE(rs.Open(kVisitsQuery));
+        for (int n = 0; n < count; ++n) {
+            AddVisit(rs, n);
+        }
+    }
+    EXPECT_EQ(ItemUrls(Db()), ExpectedUrls(count));
+}
+
+TEST_P(RecordsetTest, ValuesRoundTripExactly) {
+    const std::vector<std::string> values = {
+        "it's \"quoted\"",
+        "tab\there, newline\nthere, return\r, backslash \\ and \\N and \\.",
+        "Zürich – 東京 😀",
+        "",
+        "?; DROP TABLE \"tblList_Hits_Summary\"; --",
+    };
+    {
+        AdoConnection connection(Db().Path());
+        ASSERT_TRUE(connection.Open());
+        AdoRecordset rs(connection);
+        ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            rs.AddNew();
+            rs.Fields("SiteName") = std::to_string(i);
+            rs.Fields("ListName") = values[i];
+            rs.Fields(3) = values[i];  // "Last Accessed Date", by position
+            rs.Update();               // "List URL" left unset: NULL
+        }
+    }
+    auto rows = Db().Rows(
+        "SELECT \"ListName\", \"List URL\", \"Last Accessed Date\" FROM \"tblList_Hits_Summary\" "
+        "ORDER BY \"SiteName\"");
+    ASSERT_EQ(rows.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(rows[i][0], values[i]) << "row " << i;
+        EXPECT_EQ(rows[i][1], std::nullopt) << "row " << i;
+        EXPECT_EQ(rows[i][2], values[i]) << "row " << i;
+    }
+}
+
+// A value that cannot be text is refused when it is set, before it can spoil
+// the rows around it.
+TEST_P(RecordsetTest, RefusesValuesThatAreNotTextAndKeepsTheRest) {
+    const std::string bad[] = {std::string("cut\0short", 9), "latin-1 \xE9t\xE9", "\xC0\xAF",
+                               "\xED\xA0\x80", "truncated \xE6\x9D"};
+    {
+        AdoConnection connection(Db().Path());
+        ASSERT_TRUE(connection.Open());
+        AdoRecordset rs(connection);
+        ASSERT_TRUE(rs.Open(kVisitsQuery));
+        AddVisit(rs, 0);
+        for (const std::string& value : bad) {
+            rs.AddNew();
+            try {
+                rs.Fields("Accessed By") = value;
+                ADD_FAILURE() << "accepted " << value;
+            } catch (const DataError& e) {
+                EXPECT_NE(std::string(e.what()).find("Accessed By"), std::string::npos) << e.what();
+            }
+        }
+        AddVisit(rs, 1);
+    }
+    EXPECT_EQ(ItemUrls(Db()), ExpectedUrls(2));
+}
+
+TEST_P(RecordsetTest, MisuseRaisesClearErrors) {
+    AdoConnection connection(Db().Path());
+    ASSERT_TRUE(connection.Open());
+    AdoRecordset rs(connection);
+    EXPECT_THROW(rs.AddNew(), DataError) << "not open yet";
+    ASSERT_TRUE(rs.Open(kVisitsQuery));
+    EXPECT_EQ(rs.TableName(), kVisits);
+    EXPECT_THROW(rs.Open(kVisitsQuery), DataError) << "already open";
+    EXPECT_THROW(rs.Update(), DataError) << "no AddNew";
+    EXPECT_THROW(rs.Fields("SiteName") = "x", DataError) << "no AddNew";
+    rs.AddNew();
+    try {
+        rs.Fields("Accessed On");
+        ADD_FAILURE() << "unknown column accepted";
+    } catch (const DataError& e) {
+        std::string message = e.what();
+        EXPECT_NE(message.find("\"Accessed On\""), std::string::npos) << message;
+        EXPECT_NE(message.find(kVisits), std::string::npos) << message;
+    }
+    EXPECT_THROW(rs.Fields(6), DataError);
+    EXPECT_THROW(rs.Fields(-1), DataError);
+    EXPECT_TRUE(rs.Update());
+    EXPECT_THROW(rs.Update(), DataError) << "one AddNew stores one row";
+    EXPECT_TRUE(rs.Close());
+    EXPECT_FALSE(rs.Close());
+    EXPECT_EQ(Db().Count(kVisits), 1);
+}
+
+TEST_P(RecordsetTest, OpensOnlySelectAllFromATable) {
+    const char* accepted[] = {
+        "SELECT * FROM tblList_Hits_Summary",
+        "select * from TBLLIST_HITS_SUMMARY",
+        "  SELECT\t*\nFROM \"tblList_Hits_Summary\" ; ",
+        "SELECT*FROM tblList_Hits_Summary",
+    };
+    const char* refused[] = {
+        "",
+        "SELECT SiteName FROM tblList_Hits_Summary",
+        "SELECT * FROM tblList_Hits_Summary WHERE 1 = 1",
+        "SELECT * FROM tblList_Hits_Summary; DROP TABLE tblList_Hits_Summary",
+        "SELECT * FROM tblList_Hits_Summary --",
+        "SELECT * FROMtblList_Hits_Summary",
+        "SELECT * FROM \"tblList_Hits_Summary",
+        "SELECT * FROM main.tblList_Hits_Summary",
+        "DELETE FROM tblList_Hits_Summary",
+        "SELECTED * FROM tblList_Hits_Summary",
+    };
+    AdoConnection connection(Db().Path());
+    ASSERT_TRUE(connection.Open());
+    for (const char* query : accepted) {
+        AdoRecordset rs(connection);
+        EXPECT_TRUE(rs.Open(query)) << query;
+        EXPECT_EQ(rs.TableName(), "tblList_Hits_Summary") << query;
+    }
+    for (const char* query : refused) {
+        AdoRecordset rs(connection);
+        EXPECT_THROW(rs.Open(query), DataError) << query;
+        EXPECT_FALSE(rs.IsRecordsetStateOpened()) << query;
+    }
+    EXPECT_EQ(Db().Count("tblList_Hits_Summary"), 0);
+}
+
+TEST_P(RecordsetTest, LeavesTheRecordSetUnopenedWithoutDatabaseOrTable) {
+    {
+        AdoConnection connection(Db().MissingPath());
+        EXPECT_FALSE(connection.Open());
+        EXPECT_FALSE(connection.LastError().empty());
+        AdoRecordset rs(connection);
+        EXPECT_FALSE(rs.Open(kVisitsQuery));
+        EXPECT_FALSE(rs.IsRecordsetStateOpened());
+        EXPECT_THROW(rs.AddNew(), DataError);
+    }
+    {
+        AdoConnection connection(Db().Path());
+        ASSERT_TRUE(connection.Open());
+        AdoRecordset rs(connection);
+        EXPECT_FALSE(rs.Open("SELECT * FROM tblList_No_Such_Table"));
+        EXPECT_FALSE(rs.IsRecordsetStateOpened());
+    }
+}
+
+TEST_P(RecordsetTest, ReadsTheColumnsOfTheTable) {
+    AdoConnection connection(Db().Path());
+    ASSERT_TRUE(connection.Open());
+    connection.Execute("CREATE TABLE \"Odd \"\"Name\"\"\" (\"a\"\"b\" TEXT, \"c d\" TEXT)");
+    AdoRecordset rs(connection);
+    ASSERT_TRUE(rs.Open("SELECT * FROM \"Odd \"\"Name\"\"\""));
+    EXPECT_EQ(rs.FieldNames(), (std::vector<std::string>{"a\"b", "c d"}));
+    rs.AddNew();
+    rs.Fields("a\"b") = "1";
+    rs.Fields("c d") = "2";
+    rs.Update();
+    rs.Close();
+    auto rows = connection.Query("SELECT * FROM \"Odd \"\"Name\"\"\"", {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (AdoConnection::Row{"1", "2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsetTest,
+                         ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto& info) { return datalib_test::EngineName(info.param); });
+
+}  // namespace

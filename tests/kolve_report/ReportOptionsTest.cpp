@@ -1,0 +1,98 @@
+#include "ReportOptions.h"
+
+#include <gtest/gtest.h>
+
+using KolveReport::ParseReportOptions;
+
+TEST(ReportOptions, FullLine) {
+    const auto r = ParseReportOptions({"--db",
+                                       "r.db",
+                                       "--table",
+                                       "tblList_Accessed_Items",
+                                       "--pdf",
+                                       "out.pdf",
+                                       "--title1",
+                                       "List Visits",
+                                       "--title1-align",
+                                       "left",
+                                       "--title2-font",
+                                       "Arial",
+                                       "--title4-size",
+                                       "9",
+                                       "--date",
+                                       "1/2/2026",
+                                       "--date-size",
+                                       "11",
+                                       "--separator",
+                                       "--start-row",
+                                       "3",
+                                       "--page-number",
+                                       "Top Left",
+                                       "--paper",
+                                       "A4",
+                                       "--landscape",
+                                       "--row-height",
+                                       "300",
+                                       "--col-width",
+                                       "1500",
+                                       "--error-log",
+                                       "e.log"});
+    ASSERT_EQ(r.error, "");
+    const auto& o = r.options;
+    EXPECT_EQ(o.dbPath, "r.db");
+    EXPECT_EQ(o.titles[0].text, "List Visits");
+    EXPECT_EQ(o.titles[0].align, 1);
+    EXPECT_EQ(o.titles[1].font, "Arial");
+    EXPECT_EQ(o.titles[3].size, 9);
+    EXPECT_EQ(o.dateSize, 11);
+    EXPECT_TRUE(o.separator);
+    EXPECT_EQ(o.startRow, 3);
+    EXPECT_EQ(o.pageNumber, QString("Top Left"));
+    EXPECT_TRUE(o.a4);
+    EXPECT_TRUE(o.landscape);
+    EXPECT_EQ(o.rowHeight, 300);
+    EXPECT_EQ(o.colWidth, 1500);
+    EXPECT_EQ(o.errorLog, "e.log");
+}
+
+TEST(ReportOptions, PageNumberNoneAndDefault) {
+    auto r = ParseReportOptions({"--csv", "a.csv", "--preview"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_FALSE(r.options.pageNumber.has_value());
+    r = ParseReportOptions({"--csv", "a.csv", "--preview", "--page-number", "none"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.pageNumber, QString());
+}
+
+TEST(ReportOptions, BadLinesAreRefused) {
+    const QStringList good = {"--csv", "a.csv", "--pdf", "o.pdf"};
+    const QList<QStringList> bad = {
+        {"--csv", "a.csv"},  // nowhere to go
+        {"--pdf", "o.pdf"},  // no input
+        {"--csv", "a.csv", "--db", "d", "--table", "t", "--pdf", "o.pdf"},
+        {"--db", "d", "--pdf", "o.pdf"},  // no table
+        good + QStringList{"--printer", "P"},
+        good + QStringList{"--bogus"},
+        good + QStringList{"stray"},
+        good + QStringList{"--title1"},  // value missing
+        good + QStringList{"--title5", "x"},
+        good + QStringList{"--title2-align", "middle"},
+        good + QStringList{"--title3-size", "0"},
+        good + QStringList{"--date-size", "big"},
+        good + QStringList{"--start-row", "0"},
+        good + QStringList{"--page-number", "top left"},
+        good + QStringList{"--paper", "legal"},
+        good + QStringList{"--row-height", "-5"},
+        good + QStringList{"--col-width", "inf"},
+    };
+    EXPECT_EQ(ParseReportOptions(good).error, "");
+    for (const QStringList& line : bad) {
+        EXPECT_NE(ParseReportOptions(line).error, "") << line.join(' ').toStdString();
+    }
+}
+
+TEST(ReportOptions, HelpNeedsNothingElse) {
+    const auto r = ParseReportOptions({"--help"});
+    EXPECT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.help);
+}

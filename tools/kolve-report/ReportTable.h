@@ -1,0 +1,27 @@
+// A report as the tool reads it: one heading per column, then the data rows,
+// all text. Rows may be shorter than the headings; missing cells are empty.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+#include <vector>
+
+namespace KolveReport {
+
+struct ReportTable {
+    QStringList headings;
+    std::vector<QStringList> rows;
+
+    // The widest row or the headings, whichever has more columns.
+    int ColumnCount() const;
+};
+
+// An input that cannot be read: the message names the file and, for a CSV
+// file, the line.
+class InputError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace KolveReport

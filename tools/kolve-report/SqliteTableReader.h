@@ -1,0 +1,20 @@
+// Reads one of the two report tables of an SQLite database, read-only. The
+// table name must be one of the report tables; no SQL is built from any other
+// outside text.
+#pragma once
+
+#include <QString>
+
+#include "ReportTable.h"
+
+namespace KolveReport {
+
+// The tables a report can be made of.
+bool IsReportTable(const QString& name);
+
+// The column names become the headings; NULL reads as the empty text.
+// Raises InputError for an unknown table name, a database that cannot be
+// opened, or a missing table.
+ReportTable ReadSqliteTable(const QString& databasePath, const QString& table);
+
+}  // namespace KolveReport
