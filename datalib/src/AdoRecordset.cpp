@@ -6,7 +6,7 @@ namespace Zorvat::Application::Data {
 
 // The open table: its columns, the row being built and the writer behind it.
 class AdoRecordset::Cursor {
-public:
+  public:
     Cursor(TableInfo table, std::unique_ptr<RowWriter> writer)
         : table_(std::move(table)), writer_(std::move(writer)) {
         row_.Reset(table_.columns.size());
@@ -34,7 +34,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     static bool EqualNoCase(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) {
             return false;
@@ -119,7 +119,8 @@ FieldRef AdoRecordset::Fields(int columnIndex) {
     if (!cursor_) {
         throw DataError("the record set is not open");
     }
-    if (columnIndex < 0 || static_cast<std::size_t>(columnIndex) >= cursor_->Table().columns.size()) {
+    if (columnIndex < 0 ||
+        static_cast<std::size_t>(columnIndex) >= cursor_->Table().columns.size()) {
         throw DataError("no column " + std::to_string(columnIndex) + " in table " +
                         cursor_->Table().name);
     }

@@ -40,7 +40,7 @@ struct TableInfo {
 // Adds rows to one table. The backend may take the writer's session away
 // (connection closed): it then commits the writer's rows and detaches it.
 class RowWriter {
-public:
+  public:
     virtual ~RowWriter() = default;
     // Stores one row; commits the batch when it is full.
     virtual void Write(const RowValues& row) = 0;
@@ -50,7 +50,7 @@ public:
 };
 
 class AdoConnection::Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // False (with LastError) when the path names no database.
@@ -73,7 +73,7 @@ public:
     void SetBatchSize(std::size_t rows) { batchSize_ = rows < 1 ? 1 : rows; }
     std::size_t BatchSize() const { return batchSize_; }
 
-protected:
+  protected:
     std::string lastError_;
     std::size_t batchSize_ = kDefaultBatchSize;
 };

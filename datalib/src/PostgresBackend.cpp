@@ -25,7 +25,7 @@ std::string Trimmed(const char* message) {
 // Adds rows to one table by COPY ... FROM STDIN; each batch is one COPY,
 // which the server commits as a whole when it ends.
 class PostgresRowWriter final : public RowWriter {
-public:
+  public:
     PostgresRowWriter(PostgresBackend& backend, std::string copySql, std::size_t columns)
         : backend_(&backend), copySql_(std::move(copySql)), columns_(columns) {
         buffer_.reserve(kSendSize + 4096);
@@ -115,7 +115,7 @@ public:
         }
     }
 
-private:
+  private:
     void Send() {
         PGconn* connection = backend_->Handle();
         if (PQputCopyData(connection, buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
@@ -195,6 +195,10 @@ bool PostgresBackend::Open(bool /*createMissing: a server database is made by it
         lastError_ = Trimmed(PQerrorMessage(connection.get()));
         return false;
     }
+    // Notices ("already exists, skipping") are for people at a console, not
+    // for an import's standard error.
+    PQsetNoticeProcessor(
+        connection.get(), [](void*, const char*) {}, nullptr);
     // Values are checked as UTF-8; the server must read them as such.
     if (PQsetClientEncoding(connection.get(), "UTF8") != 0) {
         lastError_ = Trimmed(PQerrorMessage(connection.get()));
@@ -340,8 +344,8 @@ std::vector<AdoConnection::Row> PostgresBackend::Query(
         AdoConnection::Row row(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             if (!PQgetisnull(r, i, c)) {
-                row[static_cast<std::size_t>(c)] =
-                    std::string(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c)));
+                row[static_cast<std::size_t>(c)] = std::string(
+                    PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c)));
             }
         }
         rows.push_back(std::move(row));
@@ -376,7 +380,8 @@ std::optional<TableInfo> PostgresBackend::FindTable(const TableReference& table)
 }
 
 std::unique_ptr<RowWriter> PostgresBackend::OpenWriter(const TableInfo& table) {
-    std::string sql = "COPY " + QuoteIdentifier(table.schema) + "." + QuoteIdentifier(table.name) + " (";
+    std::string sql =
+        "COPY " + QuoteIdentifier(table.schema) + "." + QuoteIdentifier(table.name) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         if (i > 0) {
             sql += ", ";

@@ -23,7 +23,7 @@ using PostgresHandle = std::unique_ptr<PGconn, PostgresCloser>;
 using PostgresResult = std::unique_ptr<PGresult, PostgresResultClearer>;
 
 class PostgresBackend final : public AdoConnection::Backend {
-public:
+  public:
     explicit PostgresBackend(std::string uri);
     ~PostgresBackend() override;
 
@@ -48,13 +48,13 @@ public:
     // The server's or libpq's account of the last failure.
     std::string FailureMessage();
 
-private:
+  private:
     void EndCopy();
     PostgresResult Run(std::string_view sql, const std::vector<AdoConnection::Value>& params);
 
     std::string uri_;
     PostgresHandle connection_;
-    PostgresRowWriter* copying_ = nullptr;   // not owned
+    PostgresRowWriter* copying_ = nullptr;     // not owned
     std::vector<PostgresRowWriter*> writers_;  // not owned; each removes itself
 };
 

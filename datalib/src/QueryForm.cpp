@@ -18,7 +18,7 @@ bool IsIdentifierPart(char c) {
 }
 
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     // Skips blanks; true when at least one was there.
@@ -78,7 +78,7 @@ public:
     }
     bool AtEnd() const { return pos_ == text_.size(); }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };

@@ -6,7 +6,7 @@ namespace Zorvat::Application::Data {
 
 // Inserts into one table through a statement prepared once.
 class SqliteRowWriter final : public RowWriter {
-public:
+  public:
     SqliteRowWriter(SqliteBackend& backend, SqliteStatement insert)
         : backend_(&backend), insert_(std::move(insert)) {}
     ~SqliteRowWriter() override {
@@ -61,7 +61,7 @@ public:
         backend_ = nullptr;
     }
 
-private:
+  private:
     SqliteBackend* backend_;  // not owned; cleared when the backend lets go
     SqliteStatement insert_;
 };
@@ -122,7 +122,8 @@ bool SqliteBackend::Open(bool createMissing) {
             throw DataError(message);
         }
     }
-    const char* synchronous = mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
+    const char* synchronous =
+        mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
     if (sqlite3_exec(raw, synchronous, nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw DataError(sqlite3_errmsg(raw));
     }
@@ -333,11 +334,13 @@ std::optional<TableInfo> SqliteBackend::FindTable(const TableReference& table) {
     info.schema = "main";
     info.name = reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0));
 
-    SqliteStatement columns = Prepare("SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid");
+    SqliteStatement columns =
+        Prepare("SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid");
     sqlite3_bind_text(columns.get(), 1, info.name.data(), static_cast<int>(info.name.size()),
                       SQLITE_STATIC);
     while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-        info.columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0)));
+        info.columns.emplace_back(
+            reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0)));
     }
     if (rc != SQLITE_DONE) {
         Raise();
@@ -346,8 +349,8 @@ std::optional<TableInfo> SqliteBackend::FindTable(const TableReference& table) {
 }
 
 std::unique_ptr<RowWriter> SqliteBackend::OpenWriter(const TableInfo& table) {
-    std::string sql = "INSERT INTO " + QuoteIdentifier(table.schema) + "." +
-                      QuoteIdentifier(table.name) + " (";
+    std::string sql =
+        "INSERT INTO " + QuoteIdentifier(table.schema) + "." + QuoteIdentifier(table.name) + " (";
     std::string values;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         if (i > 0) {

@@ -23,7 +23,7 @@ using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 
 class SqliteBackend final : public AdoConnection::Backend {
-public:
+  public:
     explicit SqliteBackend(std::string path);
     ~SqliteBackend() override;
 
@@ -49,7 +49,7 @@ public:
     void CommitBatch();
     void Forget(SqliteRowWriter* writer);
 
-private:
+  private:
     SqliteStatement Prepare(std::string_view sql);
     [[noreturn]] void Raise() const;
     void Run(sqlite3_stmt* statement);

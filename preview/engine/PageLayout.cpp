@@ -19,14 +19,20 @@ qint32 Add(qint32 a, qint32 b) {
 
 }  // namespace
 
-int GridIndex(float value) { return ToLong(value); }
+int GridIndex(float value) {
+    return ToLong(value);
+}
 
 PageLayout::PageLayout(const GridControl& grid, double drawingWidth, double drawingHeight)
     : grid_(grid), drawingWidth_(drawingWidth), drawingHeight_(drawingHeight) {}
 
-qint16 PageLayout::BandWidth() const { return ToInteger(drawingWidth_ - kReserved); }
+qint16 PageLayout::BandWidth() const {
+    return ToInteger(drawingWidth_ - kReserved);
+}
 
-qint16 PageLayout::PageHeight() const { return ToInteger(drawingHeight_ - kReserved); }
+qint16 PageLayout::PageHeight() const {
+    return ToInteger(drawingHeight_ - kReserved);
+}
 
 qint32 PageLayout::RowCost(int row) const {
     return Add(ToLong(grid_.RowHeight(row)), kLineAllowance);

@@ -23,7 +23,7 @@ inline constexpr qint16 kBoth = 4;     // rows and columns split
 }  // namespace LayoutMode
 
 class PageLayout {
-public:
+  public:
     // The margin every page keeps below the header and around the grid.
     static constexpr double kReserved = 3000;
     // Added to every row height and column width (the grid lines).
@@ -54,7 +54,7 @@ public:
     qint32 RowCost(int row) const;
     qint32 ColCost(int col) const;
 
-private:
+  private:
     const GridControl& grid_;
     double drawingWidth_;
     double drawingHeight_;

@@ -99,7 +99,10 @@ Qt::WindowFlags FlagsFor(const FormDesign& design) {
 }
 
 void RemoveShown(Form* form) {
-    auto& shown = FormsState().shown;
+    FormsThreadState* state = FormsStateIfAlive();
+    if (!state)
+        return;
+    auto& shown = state->shown;
     shown.erase(std::remove(shown.begin(), shown.end(), form), shown.end());
 }
 

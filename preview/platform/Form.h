@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/PlatformError.h"
+#include "platform/Screen.h"
 #include "platform/Twips.h"
 
 class QEventLoop;
@@ -66,11 +67,6 @@ inline constexpr int kInsert = 45, kDelete = 46, kF1 = 112;
 // Shift state bits.
 inline constexpr int kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
 }  // namespace keys
-
-// The familiar mouse pointer values the print side uses (others: 1 arrow,
-// 2 cross, 3 I-beam, 12 no-drop, 13 arrow and hourglass, 99 is not offered).
-inline constexpr int kPointerDefault = 0;
-inline constexpr int kPointerHourglass = 11;
 
 // Indexed controls of one kind (a control array). A missing index raises
 // PlatformError 340.
@@ -141,7 +137,7 @@ public:
     int WindowState();  // 0 normal, 1 minimised, 2 maximised
     void SetWindowState(int state);
     int MousePointer() const { return mousePointer_; }
-    void SetMousePointer(int pointer);  // an unknown value raises 380
+    void SetMousePointer(int pointer);  // a MousePointerCode; others raise 380
     bool KeyPreview() const { return design_.keyPreview; }
     void SetKeyPreview(bool on);
 

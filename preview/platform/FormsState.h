@@ -1,7 +1,5 @@
-// The per-thread state of the window half of the platform layer: the shown
-// forms, the message-box handler and the one frozen widget. Part of the
-// thread's print settings record in spirit; kept here so the platform layer
-// needs nothing above it.
+// The window half's part of the platform layer's per-thread state: the shown
+// forms, the message-box handler and the one frozen widget.
 #pragma once
 
 #include <QPointer>
@@ -15,6 +13,11 @@ namespace KOLVEPreview {
 class Form;
 
 struct FormsThreadState {
+    FormsThreadState();
+    ~FormsThreadState();
+    FormsThreadState(const FormsThreadState&) = delete;
+    FormsThreadState& operator=(const FormsThreadState&) = delete;
+
     std::vector<Form*> shown;  // visible forms, bottom to top
     MessageBoxHandler messageBoxHandler;
     QPointer<QWidget> frozen;
@@ -22,5 +25,7 @@ struct FormsThreadState {
 };
 
 FormsThreadState& FormsState();
+// Null once the thread's state is gone (objects destroyed at thread exit).
+FormsThreadState* FormsStateIfAlive();
 
 }  // namespace KOLVEPreview

@@ -16,7 +16,7 @@ namespace KOLVEPreview {
 class FontCache;
 
 class OpReplayer {
-public:
+  public:
     explicit OpReplayer(QPainter& painter);
     ~OpReplayer() { Flush(); }
     OpReplayer(const OpReplayer&) = delete;
@@ -29,7 +29,7 @@ public:
     // Forgets what it set on the painter (after someone else changed it).
     void Forget();
 
-private:
+  private:
     void Draw(const ops::Text& t);
     void Draw(const ops::Line& l);
     void Draw(const ops::Rect& r);

@@ -18,9 +18,13 @@ const std::vector<DrawOp>& NoOperations() {
 Picture::Picture(double width, double height, std::vector<DrawOp> operations)
     : data_(std::make_shared<const Data>(Data{width, height, std::move(operations)})) {}
 
-double Picture::Width() const { return data_ ? data_->width : 0; }
+double Picture::Width() const {
+    return data_ ? data_->width : 0;
+}
 
-double Picture::Height() const { return data_ ? data_->height : 0; }
+double Picture::Height() const {
+    return data_ ? data_->height : 0;
+}
 
 const std::vector<DrawOp>& Picture::Operations() const {
     return data_ ? data_->operations : NoOperations();

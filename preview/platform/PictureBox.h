@@ -17,7 +17,7 @@ namespace KOLVEPreview {
 class PictureBoxWidget;
 
 class PictureBox : public SurfaceCommon<DrawingSurface> {
-public:
+  public:
     PictureBox();
     ~PictureBox() override;
     PictureBox(const PictureBox&) = delete;
@@ -93,10 +93,10 @@ public:
     // Everything shown on the widget, as one picture.
     Picture Face() const;
 
-protected:
+  protected:
     void Emit(DrawOp op) override;
 
-private:
+  private:
     friend class PictureBoxWidget;
     double Border() const;
     void Changed();
@@ -120,18 +120,18 @@ private:
 // The face of a visible picture box.
 class PictureBoxWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     PictureBoxWidget(PictureBox& box, QWidget* parent);
     ~PictureBoxWidget() override;
     // Forgets the box (it is going away).
     void Detach() { box_ = nullptr; }
     void Invalidate();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     PictureBox* box_;
     QImage cache_;
     bool stale_ = true;

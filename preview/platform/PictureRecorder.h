@@ -8,7 +8,7 @@
 namespace KOLVEPreview {
 
 class PictureRecorder {
-public:
+  public:
     void Text(double x, double y, const QString& text, const FontSpec& font, unsigned color = 0);
     void Line(double x1, double y1, double x2, double y2, unsigned color = 0, double width = 15);
     void Rect(double x1, double y1, double x2, double y2, unsigned color = 0, double width = 15);
@@ -27,7 +27,7 @@ public:
     Picture Finish(double width, double height);
     void Clear() { ops_.clear(); }
 
-private:
+  private:
     std::vector<DrawOp> ops_;
 };
 

@@ -20,7 +20,7 @@ struct PrintSetupRequest;
 struct PrintSetupAnswer;
 
 class PlatformState {
-public:
+  public:
     // This thread's state, made on first use.
     static PlatformState& ForThisThread();
 
@@ -69,7 +69,7 @@ public:
     int mousePointer = 0;
     bool overrideCursorSet = false;
 
-private:
+  private:
     struct SlotEntry {
         std::type_index type;
         std::shared_ptr<void> object;

@@ -38,7 +38,7 @@ struct PrintSetupAnswer {
 using PrintSetupHandler = std::function<PrintSetupAnswer(const PrintSetupRequest&)>;
 
 class PrintSetupDialog {
-public:
+  public:
     // Runs the dialog through this thread's handler.
     static PrintSetupAnswer Run(const PrintSetupRequest& request);
     // A request filled from the current printer (empty without one).
@@ -55,7 +55,7 @@ public:
 // copies and duplex, with OK and Cancel.
 class PrintSetupForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit PrintSetupForm(const PrintSetupRequest& request, QWidget* parent = nullptr);
     // The choice as the controls hold it; `confirmed` as the dialog closed.
     PrintSetupAnswer Answer() const;
@@ -67,7 +67,7 @@ public:
     QSpinBox* CopiesBox() const { return copies_; }
     QComboBox* DuplexList() const { return duplex_; }
 
-private:
+  private:
     QComboBox* printer_;
     QComboBox* paper_;
     QRadioButton* portrait_;

@@ -12,9 +12,6 @@
 #include "platform/PictureRecorder.h"
 #include "platform/SurfaceCommon.h"
 
-class QPainter;
-class QPrinter;
-
 namespace KOLVEPreview {
 
 // Unprintable edges of the sheet, twips.
@@ -27,7 +24,7 @@ struct PageMargins {
 enum class PrinterKind { SystemQueue, Pdf, Recording };
 
 class Printer : public SurfaceCommon<PrinterSurface> {
-public:
+  public:
     // A printer named `deviceName`; `target` is the queue's name for a
     // system queue, the output file for a PDF printer, ignored otherwise.
     Printer(PrinterKind kind, QString deviceName, QString target, PageMargins margins);
@@ -79,14 +76,16 @@ public:
     const std::vector<Picture>& RecordedPages() const { return recorded_; }
     void ClearRecordedPages() { recorded_.clear(); }
 
-protected:
+  protected:
     void Emit(DrawOp op) override;
 
-private:
+  private:
+    struct Device;
     void BeginSheet();
     void StartJob();
     void FinishRecordedSheet();
     void ApplyLayout();
+    void PlaceOrigin();
     void DropJob();
     [[noreturn]] void Fail(const QString& why) const;
 
@@ -100,7 +99,8 @@ private:
     int duplex_ = 1;
 
     bool jobActive_ = false;
-    bool sheetOpen_ = false;  // something is drawn on the current sheet
+    bool sheetOpen_ = false;    // something is drawn on the current sheet
+    bool layoutDirty_ = false;  // paper or orientation changed since the sheet began
     int sheetsInJob_ = 0;
     int jobsEnded_ = 0;
     int sheetsPrinted_ = 0;
@@ -109,9 +109,9 @@ private:
     PictureRecorder sheet_;
     double sheetWidth_ = 0, sheetHeight_ = 0;
     std::vector<Picture> recorded_;
+    std::size_t jobFirstRecorded_ = 0;
 
-    std::unique_ptr<QPrinter> device_;
-    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<Device> device_;
 };
 
 }  // namespace KOLVEPreview

@@ -12,7 +12,7 @@
 namespace KOLVEPreview {
 
 class Printers {
-public:
+  public:
     static int Count();
     // Item 0 to Count - 1; others raise PlatformError 9.
     static Printer& Item(int index);

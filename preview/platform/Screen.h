@@ -22,7 +22,7 @@ enum MousePointerCode : int {
 };
 
 class Screen {
-public:
+  public:
     // The primary screen's size, twips (1920 × 1080 pixels when there is none).
     static double Width();
     static double Height();

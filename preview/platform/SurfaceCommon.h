@@ -13,7 +13,7 @@ namespace KOLVEPreview {
 
 template <class Base>
 class SurfaceCommon : public Base {
-public:
+  public:
     double CurrentX() const override { return currentX_; }
     double CurrentY() const override { return currentY_; }
     void SetCurrentX(double x) override { currentX_ = Checked(x, "CurrentX"); }
@@ -25,7 +25,8 @@ public:
     const FontSpec& Font() const { return font_; }
     void SetFontName(const QString& name) override {
         if (name.trimmed().isEmpty()) {
-            throw PlatformError(kErrInvalidPropertyValue, "Invalid property value: empty font name");
+            throw PlatformError(kErrInvalidPropertyValue,
+                                "Invalid property value: empty font name");
         }
         font_.name = name;
     }
@@ -116,7 +117,7 @@ public:
         Emit(ops::Place{x, y, width, height, std::make_shared<const Picture>(picture)});
     }
 
-protected:
+  protected:
     // Takes one drawing operation in the surface's own coordinates.
     virtual void Emit(DrawOp op) = 0;
 
@@ -133,7 +134,7 @@ protected:
 
     FontSpec font_{QStringLiteral("Arial"), 8.25, false};
 
-private:
+  private:
     double currentX_ = 0, currentY_ = 0;
     unsigned foreColor_ = 0;
     int drawWidth_ = 1;

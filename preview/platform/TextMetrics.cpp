@@ -49,7 +49,9 @@ void FontCache::Clear() {
     last_ = 0;
 }
 
-FontCache& ThreadFontCache() { return *PlatformState::ForThisThread().fonts; }
+FontCache& ThreadFontCache() {
+    return *PlatformState::ForThisThread().fonts;
+}
 
 namespace {
 

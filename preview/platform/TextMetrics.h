@@ -25,12 +25,12 @@ struct ResolvedFont {
 // The fonts resolved on this thread; resolving a font is slow and measuring
 // is on the hot path of printing, so each FontSpec is resolved once.
 class FontCache {
-public:
+  public:
     // Raises PlatformError 91 when there is no QGuiApplication yet.
     const ResolvedFont& Get(const FontSpec& spec);
     void Clear();
 
-private:
+  private:
     std::deque<ResolvedFont> fonts_;  // references stay valid as it grows
     std::size_t last_ = 0;
 };

@@ -44,7 +44,7 @@ std::set<std::string> ExpectedUrls(int count) {
 }
 
 class RecordsetTest : public ::testing::TestWithParam<Engine> {
-protected:
+  protected:
     void SetUp() override {
         db_.emplace(GetParam());
         if (!db_->Available()) {

@@ -87,8 +87,8 @@ std::string TestDatabase::MissingPath() const {
            (end == std::string::npos ? "" : uri.substr(end));
 }
 
-std::vector<AdoConnection::Row> TestDatabase::Rows(const std::string& sql,
-                                                   const std::vector<AdoConnection::Value>& params) const {
+std::vector<AdoConnection::Row> TestDatabase::Rows(
+    const std::string& sql, const std::vector<AdoConnection::Value>& params) const {
     AdoConnection connection(path_);
     if (!connection.Open()) {
         throw std::runtime_error("cannot reopen " + path_ + ": " + connection.LastError());

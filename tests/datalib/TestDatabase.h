@@ -15,19 +15,19 @@ std::string EngineName(Engine engine);
 
 // A folder of its own under the system's temporary folder, removed at the end.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 class TestDatabase {
-public:
+  public:
     // Skips the test (returns with Available() false) when the engine is
     // PostgreSQL and no server is configured.
     explicit TestDatabase(Engine engine);
@@ -43,11 +43,11 @@ public:
     std::string MissingPath() const;
 
     std::vector<Zorvat::Application::Data::AdoConnection::Row> Rows(
-        const std::string& sql, const std::vector<Zorvat::Application::Data::AdoConnection::Value>&
-                                    params = {}) const;
+        const std::string& sql,
+        const std::vector<Zorvat::Application::Data::AdoConnection::Value>& params = {}) const;
     long Count(const std::string& table) const;
 
-private:
+  private:
     Engine engine_;
     std::string path_;
     std::string schema_;  // PostgreSQL

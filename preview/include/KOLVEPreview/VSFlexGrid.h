@@ -125,6 +125,9 @@ public:
 
 private:
     const GridMetrics& Metrics() const;
+    const QString& Cell(int row, int col) const;  // cells_ must not be empty
+    // For each row, whether the cell merges with the one above it.
+    std::vector<char> MergedWithAbove(int col, const std::vector<char>* leftColumn) const;
     void CheckRow(int row) const;
     void CheckCol(int col) const;
     void ResizeCells(int rows, int cols);

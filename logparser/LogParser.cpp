@@ -1,0 +1,173 @@
+#include "DUVEzo/LogParser.h"
+
+#include <Zorvat/Application/Data.h>
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "LowerCase.h"
+#include "RowFilter.h"
+#include "SiteResolver.h"
+#include "UsageLogReader.h"
+#include "platform/MessageBox.h"
+
+namespace DUVEzo {
+namespace {
+
+namespace Data = Zorvat::Application::Data;
+
+constexpr std::uint64_t kProgressEvery = 4096;
+constexpr std::int32_t kDone = 1;
+constexpr std::int32_t kFailed = 0;
+constexpr std::int32_t kTableNotOpen = -14;
+
+std::string FarmFilePath(const std::string& set) {
+    if (!set.empty()) {
+        return set;
+    }
+    const char* env = std::getenv("KOLVE_FARM_FILE");
+    return env != nullptr ? env : "";
+}
+
+// The record set before its connection; both commit what was added.
+void CloseDatabase(std::optional<Data::AdoRecordset>& records,
+                   std::optional<Data::AdoConnection>& connection) {
+    if (records) {
+        records->Close();
+        records.reset();
+    }
+    if (connection) {
+        connection->Close();
+        connection.reset();
+    }
+}
+
+}  // namespace
+
+LogParser::LogParser() {
+    Data::Initializer::Initialize();
+}
+
+LogParser::~LogParser() {
+    try {
+        Dispose();
+    } catch (...) {
+        // A destructor reports nothing; the library's count is its own.
+    }
+}
+
+void LogParser::Dispose() {
+    if (!disposed_) {
+        disposed_ = true;
+        Data::Initializer::Terminate();
+    }
+}
+
+void LogParser::SetMessageHandler(MessageHandler handler) { message_ = std::move(handler); }
+void LogParser::SetProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
+void LogParser::SetFarmFile(std::string path) { farmFile_ = std::move(path); }
+std::uint64_t LogParser::RowsAdded() const { return rowsAdded_; }
+
+std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& filePath,
+                              const std::string& databasePath, const std::string& date,
+                              const std::string& webURL, const std::string& ListName,
+                              const std::string& RootFolderName, std::int32_t Type) {
+    rowsAdded_ = 0;
+    // Nothing the host's callback throws may escape Parse.
+    auto show = [this](std::string_view text) {
+        try {
+            if (message_) {
+                message_(text);
+            } else {
+                platform::WriteMessageLine(text);
+            }
+        } catch (...) {
+        }
+    };
+
+    UsageLogReader reader;
+    const std::int32_t opened = reader.OpenLog(filePath);
+    if (opened != UsageLogReader::kOpened) {
+        return opened;
+    }
+
+    std::optional<Data::AdoConnection> connection;
+    std::optional<Data::AdoRecordset> records;
+    try {
+        connection.emplace(databasePath);
+        connection->Open();
+        records.emplace(*connection);
+        const bool visits = ReportName == "List Visits";
+        records->Open(visits ? kVisitsTable.Query : kHitsSummaryTable.Query);
+
+        const LowerCaser lower;
+        const platform::FarmTopology farm = OpenFarm(FarmFilePath(farmFile_), webURL);
+        const VirtualServerInfo site = ResolveSite(webURL, farm);
+        std::string siteAddress = webURL;
+        if (siteAddress.empty() || siteAddress.back() != '/') {
+            siteAddress += '/';
+        }
+        BindingAddresses bindings(site, siteAddress, farm.ComputerName(), lower);
+        RowFilter filter(ReportName, Type, webURL, ListName, RootFolderName, date, bindings,
+                         lower);
+        const ReportTable& table = filter.Table();
+
+        UsageLogEntry entry;
+        std::uint64_t entries = 0;
+        std::int32_t result = kDone;
+        for (;;) {
+            const std::int32_t next = reader.NextEntry(entry);
+            if (next == UsageLogReader::kEndOfLog) {
+                break;
+            }
+            if (next != UsageLogReader::kEntry) {
+                result = next;
+                break;
+            }
+            if (!records->IsRecordsetStateOpened()) {
+                show("in else 14");
+                result = kTableNotOpen;
+                break;
+            }
+            if (const RowValues* row = filter.Test(entry)) {
+                records->AddNew();
+                for (std::size_t i = 0; i < row->Count; ++i) {
+                    records->Fields(table.Columns[i]) = row->Values[i];
+                }
+                records->Update();
+                ++rowsAdded_;
+            }
+            if (++entries % kProgressEvery == 0 && progress_) {
+                progress_(reader.Position(), reader.Size(), entries, rowsAdded_);
+            }
+        }
+        if (result == kDone && progress_) {
+            progress_(reader.Size(), reader.Size(), entries, rowsAdded_);
+        }
+        // Every way out closes the table and the connection, so the rows
+        // added before a bad entry are stored too.
+        CloseDatabase(records, connection);
+        reader.CloseLog();
+        return result;
+    } catch (const std::exception& e) {
+        show("In exception handler");
+        show(e.what());
+    } catch (...) {
+        show("In exception handler");
+        show("Unknown failure.");
+    }
+    // Storing what was added may fail too; the user must hear of that.
+    try {
+        CloseDatabase(records, connection);
+    } catch (const std::exception& e) {
+        show(e.what());
+    } catch (...) {
+    }
+    records.reset();
+    connection.reset();
+    reader.CloseLog();
+    return kFailed;
+}
+
+}  // namespace DUVEzo

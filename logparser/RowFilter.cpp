@@ -1,0 +1,156 @@
+#include "RowFilter.h"
+
+namespace DUVEzo {
+
+const ReportTable kVisitsTable = {
+    "SELECT * FROM tblList_Accessed_Items",
+    {"SiteName", "ListName", "Item URL", "Accessed By", "Accessed Date", "Accessed Time"},
+    6};
+const ReportTable kHitsSummaryTable = {
+    "SELECT * FROM tblList_Hits_Summary",
+    {"SiteName", "ListName", "List URL", "Last Accessed Date", "", ""},
+    4};
+
+namespace {
+
+bool EndsWithSlash(std::string_view text) { return !text.empty() && text.back() == '/'; }
+
+}  // namespace
+
+RowFilter::RowFilter(std::string_view reportName, std::int32_t type, std::string_view webURL,
+                     std::string_view listName, std::string_view rootFolderName,
+                     std::string_view date, BindingAddresses& bindings, const LowerCaser& lower)
+    : bindings_(bindings),
+      lower_(lower),
+      listName_(listName),
+      date_(date),
+      site_(webURL),
+      rootFolder_(rootFolderName) {
+    const bool visits = reportName == "List Visits";
+    table_ = visits ? &kVisitsTable : &kHitsSummaryTable;
+    if (visits) {
+        mode_ = type == 1   ? Mode::VisitsList
+                : type == 2 ? Mode::VisitsWeb
+                : type == 3 ? Mode::VisitsTree
+                            : Mode::NoRows;
+    } else {
+        mode_ = type == 1 ? Mode::HitsList : (type == 2 || type == 3) ? Mode::HitsAll : Mode::NoRows;
+    }
+    if (!EndsWithSlash(site_)) {
+        site_ += '/';
+    }
+    siteLower_ = lower_.Lower(site_);
+    listAddress_ = site_ + rootFolder_;
+    rootLower_ = lower_.Lower(rootFolder_);
+    prefixLower_ = lower_.Lower(rootFolder_ + "/");
+}
+
+bool RowFilter::SiteEquals(const std::string& mapped) const {
+    return webLower_ == siteLower_ || webLower_ == mapped;
+}
+
+bool RowFilter::SiteContains(const std::string& mapped) const {
+    return std::string_view(webLower_).starts_with(siteLower_) ||
+           std::string_view(webLower_).starts_with(mapped);
+}
+
+bool RowFilter::ListTest() const {
+    return std::string_view(docLower_).starts_with(prefixLower_) || docLower_ == rootLower_;
+}
+
+bool RowFilter::DocumentTest() const {
+    std::string_view d = docLower_;
+    if (d.find('/') == std::string_view::npos) {
+        // A page of the web's root is the web itself, not a document of it.
+        return !d.ends_with(".aspx");
+    }
+    // Pages below "_" are the server's own (_layouts, _vti_bin).
+    return !d.starts_with("_");
+}
+
+const RowValues* RowFilter::Test(const UsageLogEntry& entry) {
+    const std::size_t count = bindings_.Count();
+    if (mode_ == Mode::NoRows) {
+        // No test applies, yet every binding is still tried.
+        for (std::size_t i = 0; i < count; ++i) {
+            bindings_.LowerMapped(i);
+        }
+        return nullptr;
+    }
+    if (count == 0) {
+        return nullptr;
+    }
+    web_.assign(entry.SiteUrl);
+    web_ += '/';
+    web_ += entry.WebPath;
+    if (!EndsWithSlash(web_)) {
+        web_ += '/';
+    }
+    if (mode_ != Mode::HitsAll) {
+        lower_.Lower(web_, webLower_);
+    }
+    lower_.Lower(entry.DocumentPath, docLower_);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& mapped = bindings_.LowerMapped(i);
+        switch (mode_) {
+            case Mode::VisitsList:
+                if (SiteEquals(mapped) && ListTest()) {
+                    return Row(entry);
+                }
+                break;
+            case Mode::VisitsWeb:
+                if (SiteEquals(mapped)) {
+                    return DocumentTest() ? Row(entry) : nullptr;
+                }
+                break;
+            case Mode::VisitsTree:
+                if (SiteContains(mapped)) {
+                    return DocumentTest() ? Row(entry) : nullptr;
+                }
+                break;
+            case Mode::HitsList:
+                if (SiteEquals(mapped)) {
+                    return ListTest() ? Row(entry) : nullptr;
+                }
+                break;
+            case Mode::HitsAll:
+                return DocumentTest() ? Row(entry) : nullptr;
+            case Mode::NoRows:
+                break;
+        }
+    }
+    return nullptr;
+}
+
+const RowValues* RowFilter::Row(const UsageLogEntry& entry) {
+    // W already ends with "/", so the item address I is W and D either way,
+    // and the list address E is W and the folder.
+    item_.assign(web_);
+    const bool listNamed = mode_ == Mode::VisitsList || mode_ == Mode::HitsList;
+    const std::string_view listName = listNamed ? std::string_view(listName_) : std::string_view();
+    switch (mode_) {
+        case Mode::VisitsList:
+        case Mode::VisitsWeb:
+        case Mode::VisitsTree:
+            item_ += entry.DocumentPath;
+            row_.Values = {listAddress_, listName,        item_,
+                           entry.UserName, date_,      entry.TimeOfDay};
+            row_.Count = 6;
+            break;
+        case Mode::HitsList:
+            row_.Values = {listAddress_, listName, listAddress_, date_, {}, {}};
+            row_.Count = 4;
+            break;
+        case Mode::HitsAll:
+            item_ += rootFolder_;
+            row_.Values = {listAddress_, listName, item_, date_, {}, {}};
+            row_.Count = 4;
+            break;
+        case Mode::NoRows:
+            return nullptr;
+    }
+    return &row_;
+}
+
+}  // namespace DUVEzo

@@ -1,0 +1,143 @@
+#include "platform/FarmTopology.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+namespace DUVEzo::platform {
+namespace {
+
+constexpr std::string_view kSitePathPrefix = "iis://localhost/w3svc/";
+
+[[noreturn]] void Invalid(std::string_view origin, const std::string& why) {
+    throw FarmError("Farm topology " + std::string(origin) + ": " + why);
+}
+
+std::int32_t IntegerField(const nlohmann::json& server, const char* name,
+                          std::string_view origin) {
+    auto it = server.find(name);
+    if (it == server.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+        it->get<std::int64_t>() > INT32_MAX) {
+        Invalid(origin, std::string("a virtual server needs a whole number \"") + name + "\"");
+    }
+    return static_cast<std::int32_t>(it->get<std::int64_t>());
+}
+
+}  // namespace
+
+std::string LocalComputerName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return "localhost";
+    }
+    return name;
+}
+
+FarmTopology FarmTopology::FromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Invalid(path, "cannot be read");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    nlohmann::json farm = nlohmann::json::parse(text.str(), nullptr, false);
+    if (farm.is_discarded()) {
+        Invalid(path, "is not valid JSON");
+    }
+    return FromJson(farm, path);
+}
+
+FarmTopology FarmTopology::FromJson(const nlohmann::json& farm, std::string_view origin) {
+    if (!farm.is_object()) {
+        Invalid(origin, "is not a JSON object");
+    }
+    FarmTopology topology;
+    if (auto it = farm.find("computerName"); it != farm.end()) {
+        if (!it->is_string()) {
+            Invalid(origin, "\"computerName\" is not a text");
+        }
+        topology.computerName_ = it->get<std::string>();
+    } else {
+        topology.computerName_ = LocalComputerName();
+    }
+    if (auto it = farm.find("virtualServers"); it != farm.end()) {
+        if (!it->is_array()) {
+            Invalid(origin, "\"virtualServers\" is not a list");
+        }
+        for (const nlohmann::json& server : *it) {
+            if (!server.is_object()) {
+                Invalid(origin, "a virtual server is not an object");
+            }
+            Server s;
+            auto host = server.find("hostName");
+            if (host == server.end() || !host->is_string()) {
+                Invalid(origin, "a virtual server needs a text \"hostName\"");
+            }
+            s.info.HostName = host->get<std::string>();
+            s.info.Port = IntegerField(server, "port", origin);
+            s.info.IISInstanceId = IntegerField(server, "iisInstanceId", origin);
+            auto urls = server.find("urls");
+            if (urls == server.end() || !urls->is_array()) {
+                Invalid(origin, "a virtual server needs a list \"urls\"");
+            }
+            for (const nlohmann::json& url : *urls) {
+                std::optional<SiteAddress> parsed;
+                if (url.is_string()) {
+                    parsed = ParseSiteAddress(url.get<std::string>());
+                }
+                if (!parsed) {
+                    Invalid(origin, "a virtual server url is not an absolute address: " +
+                                        url.dump());
+                }
+                s.urls.push_back(std::move(*parsed));
+            }
+            topology.servers_.push_back(std::move(s));
+        }
+    }
+    if (auto it = farm.find("metabase"); it != farm.end()) {
+        if (!it->is_object()) {
+            Invalid(origin, "\"metabase\" is not an object");
+        }
+        topology.metabase_ = *it;
+    }
+    return topology;
+}
+
+FarmTopology FarmTopology::ForAddress(const SiteAddress& address) {
+    FarmTopology topology;
+    topology.computerName_ = LocalComputerName();
+    Server s;
+    s.info.HostName = address.Host;
+    s.info.Port = address.Port;
+    s.info.IISInstanceId = 1;
+    s.urls.push_back(address);
+    topology.servers_.push_back(std::move(s));
+    topology.metabase_["1"]["ServerBindings"] = nlohmann::json::array(
+        {":" + std::to_string(address.Port) + ":" + address.Host});
+    return topology;
+}
+
+std::optional<SPVirtualServer> FarmTopology::OpenVirtualServer(const SiteAddress& address) const {
+    for (const Server& server : servers_) {
+        for (const SiteAddress& url : server.urls) {
+            if (url.Scheme == address.Scheme && url.Host == address.Host &&
+                url.Port == address.Port) {
+                return server.info;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+const nlohmann::json* FarmTopology::GetObject(std::string_view adsPath) const {
+    if (adsPath.size() <= kSitePathPrefix.size() ||
+        AsciiLower(adsPath.substr(0, kSitePathPrefix.size())) != kSitePathPrefix) {
+        return nullptr;
+    }
+    auto it = metabase_.find(std::string(adsPath.substr(kSitePathPrefix.size())));
+    return it == metabase_.end() ? nullptr : &*it;
+}
+
+}  // namespace DUVEzo::platform

@@ -1,0 +1,17 @@
+#include "windows/ScreenAccess.h"
+
+#include "platform/Screen.h"
+
+namespace KOLVEPreview::screen {
+
+double Width() {
+    return Screen::Width();
+}
+double Height() {
+    return Screen::Height();
+}
+void SetMousePointer(int pointer) {
+    Screen::SetMousePointer(pointer);
+}
+
+}  // namespace KOLVEPreview::screen

@@ -1,0 +1,34 @@
+// The controls of the preview window, made afresh at every load.
+#pragma once
+
+#include <KOLVEPreview/VSFlexGrid.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+
+#include "platform/Controls.h"
+#include "platform/Form.h"
+#include "platform/PictureBox.h"
+#include "windows/frmPreview.h"
+
+namespace KOLVEPreview {
+
+struct frmPreview::Controls {
+    ControlArray<QPushButton> cmdOperations;  // 0 Print, 1 Setup, 2 Zoom, 3 Option, 4 Close
+    ControlArray<QPushButton> cmdMove;        // 0 first, 1 previous, 2 next, 3 last
+    QPointer<QLabel> lbPageNo;
+    PictureBox pbBase;      // the viewport
+    PictureBox pbData;      // the page as the user sees it
+    PictureBox pbTempData;  // hidden: the composed sheet
+    PictureBox pbTemp;      // hidden: the framed grid picture
+    VSFlexGrid GData;       // hidden: one page's cells
+    QPointer<ScrollBar> HS;
+    QPointer<ScrollBar> VS;
+    QPointer<QMenu> PrintPopup;
+    QPointer<QAction> MenuPrint, MenuSetup, MenuOption, MenuClose;
+};
+
+}  // namespace KOLVEPreview

@@ -1,0 +1,112 @@
+// The preview's print commands: Print (one page, the page on screen or all
+// pages), Setup (printer and paper, then a fresh layout in the same view) and
+// Option (the page number's corner).
+#include <cmath>
+
+#include "core/LogError.h"
+#include "core/Numeric.h"
+#include "core/PrintControlVariables.h"
+#include "engine/PrintDialogModule.h"
+#include "engine/PrintGeneralFucntions.h"
+#include "platform/Printers.h"
+#include "windows/ScreenAccess.h"
+#include "windows/frmPreview.h"
+#include "windows/frmPreviewControls.h"
+
+namespace KOLVEPreview {
+
+void frmPreview::SizeSheetSurface() {
+    Controls& c = C();
+    const Printer& printer = CurrentPrinter();
+    c.pbTempData.Move(c.pbBase.ScaleLeft(), c.pbBase.ScaleTop(), ToLong(printer.Width()),
+                      ToLong(printer.Height()));
+}
+
+void frmPreview::PrintOnePage() {
+    PrintControlVariables& s = Settings();
+    if (workSurfacesReused_) {
+        // "Print All Pages" left the last page in the work surfaces: print
+        // the page on screen, not that one.
+        const DataInfoRec r = s.DataInfo(s.iCurrPage);
+        BuildGridPicture(r.sSCol, r.sECol, r.sSRow, r.sERow);
+        workSurfacesReused_ = false;
+    }
+    SetPointer(kPointerHourglass);
+    Printer& printer = CurrentPrinter();
+    printer.SetFontName(s.strPrinterFont);
+    PrintPageNo(s.iCurrPage);
+    PrintReportHeader();
+    const PictureBox& grid = C().pbTemp;
+    const qint32 x = ToLong(std::abs(printer.ScaleWidth() / 2 - grid.ScaleWidth() / 2));
+    printer.PaintPicture(grid.GetPicture(), x, 1500);
+    printer.EndDoc();
+    SetPointer(kPointerDefault);
+}
+
+void frmPreview::PrintData() {
+    CatchingAndUnload("PrintData", [this] {
+        PrintControlVariables& s = Settings();
+        if (s.iTotalPages <= 1) {
+            PrintOnePage();
+            return;
+        }
+        SetPointer(kPointerHourglass);
+        s.frmPageSelection().ShowModal();
+        SetPointer(kPointerDefault);
+        switch (s.iPageSelection) {
+            case 2:
+                PrintOnePage();
+                break;
+            case 1:
+                SetPointer(kPointerHourglass);
+                CurrentPrinter().SetFontName(s.strPrinterFont);
+                PrintAllPages(C().GData, C().pbTemp);
+                workSurfacesReused_ = true;
+                SetPointer(kPointerDefault);
+                break;
+            default:
+                break;  // cancelled
+        }
+    });
+}
+
+void frmPreview::ShowPrintSetup() {
+    CatchingAndUnload("ShowPrintSetup", [this] {
+        PrintControlVariables& s = Settings();
+        s.bRecalcPages = true;
+        inPrinterDialog_ = true;
+        try {
+            ShowPrinterDlg(*this, kPrintSetupFlags);
+        } catch (...) {
+            inPrinterDialog_ = false;
+            throw;
+        }
+        inPrinterDialog_ = false;
+        if (!IsLoaded()) {
+            return;
+        }
+        // The application-wide hourglass must not outlive a failure.
+        struct PointerBack {
+            ~PointerBack() { screen::SetMousePointer(kPointerDefault); }
+        } pointerBack;
+        screen::SetMousePointer(kPointerHourglass);
+        SizeSheetSurface();
+        LayOut();
+        if (!IsLoaded()) {
+            return;
+        }
+        // Inverted twice: the view on screen stays, now showing page 1.
+        bFitToWindow = !bFitToWindow;
+        ToggleZoom();
+    });
+}
+
+void frmPreview::ShowPageSettings() {
+    PrintControlVariables& s = Settings();
+    s.bRecalcPages = true;
+    SetPointer(kPointerHourglass);
+    s.frmPageSettings().ShowModal();
+    SetPointer(kPointerDefault);
+}
+
+}  // namespace KOLVEPreview

@@ -1,0 +1,170 @@
+#include "windows/frmPrintStatus.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "core/LogError.h"
+#include "core/PrintControlVariables.h"
+#include "engine/PageLayout.h"
+#include "engine/PrintGeneralFucntions.h"
+#include "platform/Printers.h"
+
+namespace KOLVEPreview {
+
+namespace {
+
+FormDesign PrintStatusDesign() {
+    FormDesign d;
+    d.caption = QStringLiteral("Printer Status");
+    d.clientWidth = 4725;
+    d.clientHeight = 1260;
+    d.border = FormBorder::FixedDialog;
+    d.keyPreview = true;
+    return d;
+}
+
+QString Source(const char* procedure) {
+    return SourceText(Module::kPrintStatus, QLatin1String(procedure));
+}
+
+}  // namespace
+
+frmPrintStatus::frmPrintStatus() : Form(PrintStatusDesign()) {}
+
+frmPrintStatus::~frmPrintStatus() = default;
+
+frmPrintStatus::Controls& frmPrintStatus::Loaded() const {
+    const_cast<frmPrintStatus*>(this)->Load();
+    if (!controls_) {
+        throw PlatformError(kErrObjectNotSet,
+                            QStringLiteral("Object variable not set (the print status window was "
+                                           "never loaded)"));
+    }
+    return *controls_;
+}
+
+void frmPrintStatus::CreateControls(QWidget& client) {
+    controls_ = std::make_unique<Controls>();
+    Controls& c = *controls_;
+    // As wide as the progress bar (the design's 1695 clips Qt's font), so
+    // "Page 12 of 40" stays whole.
+    c.lblStatus =
+        &AddLabel(client, QStringLiteral("Loading Please Wait ...."), {120, 360, 4455, 195});
+    c.ProgBar = new ProgressBar(&client);
+    twips::Place(*c.ProgBar, 120, 840, 4455, 255);
+    c.Timer1 = &AddTimer(client, 1000, false);
+    c.pbSource.SetAutoSize(true);
+    c.pbSource.SetVisible(false);
+    On(*c.Timer1, &QTimer::timeout, [this] { Timer1_Timer(); });
+}
+
+void frmPrintStatus::OnLoad() {
+    if (!Catching(Source("Load"), [this] {
+            Printers::Current().SetFontName(QStringLiteral("Times New Roman"));
+            CenterOnScreen();
+            bPrintPending = true;
+        })) {
+        Form::Unload();
+    }
+}
+
+void frmPrintStatus::OnActivate() {
+    Controls& c = Loaded();
+    c.lblStatus->repaint();
+    c.Timer1->SetEnabled(true);
+}
+
+void frmPrintStatus::Timer1_Timer() {
+    if (!bPrintPending) {
+        return;
+    }
+    const bool done = Catching(Source("Timer"), [this] {
+        PrintControlVariables& s = Settings();
+        Controls& c = Loaded();
+        SetMousePointer(kPointerHourglass);
+        c.Timer1->SetEnabled(false);
+        bPrintPending = false;
+        printing_ = true;
+        struct JobEnd {
+            bool& flag;
+            ~JobEnd() { flag = false; }
+        } jobEnd{printing_};
+
+        CalculagePrintDataSettings();
+        if (s.iLayoutMode == LayoutMode::kOnePage && s.iTotalPages == 1) {
+            c.lblStatus->setText(QStringLiteral("Page 1 of 1 is Printing"));
+            c.ProgBar->SetValue(c.ProgBar->Max() / 2);
+            Printer& printer = Printers::Current();
+            printer.SetFontName(s.strPrinterFont);
+            PrintPageNo(1);
+            PrintReportHeader();
+            const DataInfoRec r = s.DataInfo(s.iCurrPage);
+            SendDataToPrinter(c.SData, c.pbSource, r.sSCol, r.sECol, r.sSRow, r.sERow);
+            printer.EndDoc();
+            QCoreApplication::processEvents();
+        } else {
+            PrintAllPages(c.SData, c.pbSource);
+        }
+        SetMousePointer(kPointerDefault);
+    });
+    printing_ = false;
+    (void)done;  // reported; the window goes either way
+    Form::Unload();
+    QCoreApplication::processEvents();
+}
+
+void frmPrintStatus::OnKeyDown(int& keyCode, int) {
+    if (keyCode != keys::kEscape) {
+        return;
+    }
+    keyCode = 0;
+    // Escape during the job (seen where it lets messages through) is
+    // ignored: the window unloads by itself once the job has ended.
+    if (!printing_) {
+        Form::Unload();
+    }
+}
+
+void frmPrintStatus::OnQueryUnload(bool& cancel, int mode) {
+    // Closing the window mid-job would pull its grid and picture box from
+    // under the page engine.
+    if (printing_ && mode == kUnloadFromControlMenu) {
+        cancel = true;
+    }
+}
+
+QString frmPrintStatus::StatusCaption() const {
+    return Loaded().lblStatus->text();
+}
+void frmPrintStatus::SetStatusCaption(const QString& caption) {
+    Loaded().lblStatus->setText(caption);
+}
+int frmPrintStatus::ProgressMin() const {
+    return static_cast<int>(Loaded().ProgBar->Min());
+}
+int frmPrintStatus::ProgressMax() const {
+    return static_cast<int>(Loaded().ProgBar->Max());
+}
+int frmPrintStatus::ProgressValue() const {
+    return static_cast<int>(Loaded().ProgBar->Value());
+}
+void frmPrintStatus::SetProgressValue(int value) {
+    Loaded().ProgBar->SetValue(value);
+}
+GridControl& frmPrintStatus::SData() {
+    return Loaded().SData;
+}
+PictureBox& frmPrintStatus::pbSource() {
+    return Loaded().pbSource;
+}
+QLabel& frmPrintStatus::lblStatus() {
+    return *Loaded().lblStatus;
+}
+ProgressBar& frmPrintStatus::ProgBar() {
+    return *Loaded().ProgBar;
+}
+Timer& frmPrintStatus::Timer1() {
+    return *Loaded().Timer1;
+}
+
+}  // namespace KOLVEPreview

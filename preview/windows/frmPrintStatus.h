@@ -1,0 +1,72 @@
+// The print status window of a direct print: it opens with a waiting text,
+// and one timer tick later lays the report out and prints every page while
+// its label and progress bar follow the pages; then it unloads itself.
+#pragma once
+
+#include <KOLVEPreview/VSFlexGrid.h>
+
+#include <QPointer>
+#include <memory>
+
+#include "core/WindowInterfaces.h"
+#include "platform/Controls.h"
+#include "platform/Form.h"
+#include "platform/PictureBox.h"
+#include "platform/ProgressBar.h"
+
+class QLabel;
+
+namespace KOLVEPreview {
+
+class frmPrintStatus final : public Form, public PrintStatusWindow {
+  public:
+    frmPrintStatus();
+    ~frmPrintStatus() override;
+
+    bool IsLoaded() const override { return Form::IsLoaded(); }
+    void ShowModal() override { Form::ShowModal(); }
+    void Unload() override { Form::Unload(); }
+    QWidget* OwnerWidget() override { return &Widget(); }
+
+    QString StatusCaption() const override;
+    void SetStatusCaption(const QString& caption) override;
+    int ProgressMin() const override;
+    int ProgressMax() const override;
+    int ProgressValue() const override;
+    void SetProgressValue(int value) override;
+    GridControl& SData() override;
+    PictureBox& pbSource() override;
+
+    QLabel& lblStatus();
+    ProgressBar& ProgBar();
+    Timer& Timer1();
+    // True from the end of the load until the first tick takes the job.
+    bool PrintPending() const { return bPrintPending; }
+
+    // The tick's work; the timer calls it (tests may too).
+    void Timer1_Timer();
+
+  protected:
+    void CreateControls(QWidget& client) override;
+    void OnLoad() override;
+    void OnActivate() override;
+    void OnKeyDown(int& keyCode, int shift) override;
+    void OnQueryUnload(bool& cancel, int mode) override;
+
+  private:
+    struct Controls {
+        QPointer<QLabel> lblStatus;
+        QPointer<ProgressBar> ProgBar;
+        QPointer<Timer> Timer1;
+        VSFlexGrid SData;
+        PictureBox pbSource;
+    };
+    Controls& Loaded() const;
+
+    std::unique_ptr<Controls> controls_;
+    bool bPrintPending = false;
+    // The job is running: the window goes when it ends, not before.
+    bool printing_ = false;
+};
+
+}  // namespace KOLVEPreview

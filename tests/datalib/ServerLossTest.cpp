@@ -1,0 +1,154 @@
+// A server that is not there, or that goes away in the middle of an import.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "TestDatabase.h"
+
+using namespace Zorvat::Application::Data;
+using datalib_test::TempFolder;
+
+namespace {
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return out;
+    }
+    std::array<char, 4096> chunk;
+    std::size_t n;
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+        out.append(chunk.data(), n);
+    }
+    pclose(pipe);
+    return out;
+}
+
+// A private server in a folder of its own, so that stopping it disturbs no
+// other test.
+class PrivateServer {
+  public:
+    explicit PrivateServer(const std::string& folder) : folder_(folder + "/pg") {
+        const char* source = std::getenv("KOLVE_SOURCE_DIR");
+        script_ = std::string(source ? source : ".") + "/tools/pg-test-server";
+        // Lines of the form: export NAME='value'
+        std::string out = Output(script_ + " start '" + folder_ + "' 2>/dev/null");
+        std::size_t pos = 0;
+        while ((pos = out.find("export ", pos)) != std::string::npos) {
+            std::size_t eq = out.find('=', pos);
+            std::size_t open = out.find('\'', eq);
+            std::size_t close = out.find('\'', open + 1);
+            if (eq == std::string::npos || open == std::string::npos ||
+                close == std::string::npos) {
+                break;
+            }
+            env_[out.substr(pos + 7, eq - pos - 7)] = out.substr(open + 1, close - open - 1);
+            pos = close;
+        }
+    }
+    ~PrivateServer() { Stop(); }
+
+    bool Running() const { return env_.count("KOLVE_PG_URI") > 0; }
+    const std::string& Uri() { return env_["KOLVE_PG_URI"]; }
+
+    void Stop() {
+        if (Running()) {
+            std::system((script_ + " stop '" + folder_ + "' >/dev/null 2>&1").c_str());
+        }
+    }
+    // Starts the stopped server again on its data, as the script does.
+    bool Restart() {
+        std::string owner = geteuid() == 0 ? "runuser -u postgres -- " : "";
+        std::string command =
+            owner + env_["KOLVE_PG_BIN"] + "/pg_ctl -D '" + folder_ + "/data' -l '" + folder_ +
+            "/server.log' -w -o \"-c listen_addresses='' " + "-c unix_socket_directories='" +
+            folder_ + "' -c fsync=off\" start " + ">/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+  private:
+    std::string folder_;
+    std::string script_;
+    std::map<std::string, std::string> env_;
+};
+
+void AddHit(AdoRecordset& rs, int n) {
+    rs.AddNew();
+    rs.Fields("SiteName") = "http://portal/";
+    rs.Fields("ListName") = "";
+    rs.Fields("List URL") = "http://portal/web" + std::to_string(n) + "/Lists/Tasks";
+    rs.Fields("Last Accessed Date") = "2026-12-22";
+    rs.Update();
+}
+
+void SkipWithoutServer() {
+    const char* uri = std::getenv("KOLVE_PG_URI");
+    if (!uri || !*uri) {
+        GTEST_SKIP() << "KOLVE_PG_URI is not set: no PostgreSQL server to test against";
+    }
+}
+
+TEST(ServerLossTest, RefusedConnectionLeavesTheRecordSetUnopened) {
+    SkipWithoutServer();
+    TempFolder noServer;
+    AdoConnection connection("postgresql://kolve@/kolve_test?host=" + noServer.Path());
+    EXPECT_TRUE(connection.IsPostgres());
+    EXPECT_FALSE(connection.Open());
+    EXPECT_NE(connection.LastError().find(noServer.Path()), std::string::npos)
+        << connection.LastError();
+    AdoRecordset rs(connection);
+    EXPECT_FALSE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
+    EXPECT_FALSE(rs.IsRecordsetStateOpened());
+    EXPECT_FALSE(connection.Close());
+}
+
+// The batch in flight is lost with the server; the batches before it stay,
+// and the failure is raised, quickly, with the server's own account.
+TEST(ServerLossTest, ServerStoppedMidImportRaisesAndKeepsCommittedBatches) {
+    SkipWithoutServer();
+    TempFolder folder;
+    PrivateServer server(folder.Path());
+    if (!server.Running()) {
+        GTEST_SKIP() << "could not start a private PostgreSQL server";
+    }
+    std::string message;
+    int addedAfterStop = 0;
+    {
+        AdoConnection connection(server.Uri());
+        ASSERT_TRUE(connection.Open()) << connection.LastError();
+        CreateReportSchema(connection);
+        connection.SetBatchSize(100);
+        AdoRecordset rs(connection);
+        ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
+        for (int n = 0; n < 250; ++n) {
+            AddHit(rs, n);
+        }
+        server.Stop();
+        try {
+            for (; addedAfterStop < 100000; ++addedAfterStop) {
+                AddHit(rs, 250 + addedAfterStop);
+            }
+        } catch (const DataError& e) {
+            message = e.what();
+        }
+        // Closing after the loss neither hangs nor raises the loss again.
+        EXPECT_NO_THROW(rs.Close());
+        EXPECT_NO_THROW(connection.Close());
+    }
+    EXPECT_FALSE(message.empty()) << "no failure raised after " << addedAfterStop << " rows";
+    EXPECT_LE(addedAfterStop, 100) << "the loss went unnoticed past the batch end";
+    std::cout << "raised: " << message << "\n";
+
+    ASSERT_TRUE(server.Restart());
+    AdoConnection check(server.Uri());
+    ASSERT_TRUE(check.Open()) << check.LastError();
+    EXPECT_EQ(check.Query("SELECT count(*) FROM \"tblList_Hits_Summary\""),
+              (std::vector<AdoConnection::Row>{{"200"}}));
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <unicode/ucnv.h>
+
+#include <cerrno>
+
+#include "Cp1252.h"
+#include "LogFixture.h"
+#include "UsageLogReader.h"
+
+using DUVEzo::UsageLogEntry;
+using DUVEzo::UsageLogReader;
+using logtest::Encode;
+using logtest::Entry;
+
+namespace {
+
+class ReaderTest : public testing::Test {
+protected:
+    void SetUp() override { descriptors_ = logtest::OpenDescriptorCount(); }
+    void TearDown() override { EXPECT_EQ(logtest::OpenDescriptorCount(), descriptors_); }
+
+    std::string Write(const std::string& bytes) {
+        std::string path = dir_.File("usage.log");
+        logtest::WriteFile(path, bytes);
+        return path;
+    }
+    std::string Sparse(off_t size) {
+        std::string path = dir_.File("sparse.log");
+        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        EXPECT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+        return path;
+    }
+
+    // Walks the whole log; gives the entries and the code that ended it.
+    std::int32_t Walk(const std::string& path, std::vector<UsageLogEntry>& entries) {
+        UsageLogReader reader;
+        std::int32_t opened = reader.OpenLog(path);
+        if (opened != 0) {
+            return opened;
+        }
+        UsageLogEntry e;
+        std::int32_t code;
+        while ((code = reader.NextEntry(e)) == UsageLogReader::kEntry) {
+            entries.push_back(e);
+        }
+        EXPECT_EQ(reader.IsOpen(), code == UsageLogReader::kEndOfLog);
+        reader.CloseLog();
+        return code;
+    }
+
+    logtest::TempDir dir_;
+    int descriptors_ = 0;
+};
+
+Entry Sample(std::string doc) {
+    Entry e;
+    e.siteUrl = "http://portal";
+    e.webPath = "sites/a";
+    e.documentPath = std::move(doc);
+    return e;
+}
+
+TEST_F(ReaderTest, OpenGivesItsCodeBySize) {
+    struct Case {
+        off_t size;
+        std::int32_t code;
+    };
+    for (Case c : {Case{0, -3}, Case{1, 0}, Case{36, 0}, Case{1'000'000'000, 0},
+                   Case{1'000'000'001, -2}}) {
+        SCOPED_TRACE(c.size);
+        std::string path = Sparse(c.size);
+        UsageLogReader reader;
+        EXPECT_EQ(reader.OpenLog(path), c.code);
+        if (c.code == 0 && c.size <= 36) {
+            UsageLogEntry e;
+            EXPECT_EQ(reader.NextEntry(e), UsageLogReader::kEndOfLog);
+        }
+        EXPECT_EQ(reader.IsOpen(), c.code == 0);
+        reader.CloseLog();
+    }
+}
+
+TEST_F(ReaderTest, OpenFailsForWhatIsNoReadableFile) {
+    UsageLogReader reader;
+    EXPECT_EQ(reader.OpenLog(dir_.File("missing.log")), -1);
+    EXPECT_EQ(reader.OpenLog(dir_.Path()), -1);
+    EXPECT_EQ(reader.OpenLog(""), -1);
+    EXPECT_EQ(reader.OpenLog(std::string(Write("x")) + std::string(1, '\0') + "y"), -1);
+    std::string fifo = dir_.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(reader.OpenLog(fifo), -1);  // and does not hang
+}
+
+TEST_F(ReaderTest, FileHeldByAnotherIsNotShared) {
+    std::string path = Write(Encode(Sample("a.doc")));
+    int holder = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    UsageLogReader reader;
+    EXPECT_EQ(reader.OpenLog(path), -1);
+    ::close(holder);
+    EXPECT_EQ(reader.OpenLog(path), 0);
+    // And while the reader has it, nobody else gets it.
+    int other = ::open(path.c_str(), O_RDONLY);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+}
+
+TEST_F(ReaderTest, FailedMappingGivesMinusFour) {
+    std::string path = Write(Encode(Sample("a.doc")));
+    UsageLogReader reader([](void*, std::size_t, int, int, int, off_t) -> void* {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    });
+    EXPECT_EQ(reader.OpenLog(path), -4);
+    EXPECT_FALSE(reader.IsOpen());
+}
+
+TEST_F(ReaderTest, WalksEntriesAndIgnoresStrayTrailingBytes) {
+    Entry first = Sample("Shared Documents/a.doc");
+    first.userName = "DOMAIN\\alice";
+    first.timeOfDay = "08:15:00";
+    Entry empty;  // all seven lengths 0: the shortest entry
+    empty.more = {"", "", ""};
+    empty.userName = "";
+    Entry last = Sample("");
+    std::string bytes = Encode({first, empty, last});
+    ASSERT_EQ(Encode(empty).size(), 91u);
+    bytes += std::string(36, '\r');
+
+    std::vector<UsageLogEntry> entries;
+    EXPECT_EQ(Walk(Write(bytes), entries), UsageLogReader::kEndOfLog);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].SiteUrl, "http://portal");
+    EXPECT_EQ(entries[0].WebPath, "sites/a");
+    EXPECT_EQ(entries[0].DocumentPath, "Shared Documents/a.doc");
+    EXPECT_EQ(entries[0].UserName, "DOMAIN\\alice");
+    EXPECT_EQ(entries[0].TimeOfDay, "08:15:00");
+    for (const std::string* text : {&entries[1].SiteUrl, &entries[1].WebPath,
+                                    &entries[1].DocumentPath, &entries[1].UserName}) {
+        EXPECT_EQ(*text, "");
+    }
+    EXPECT_EQ(entries[1].TimeOfDay, "10:20:30");
+    EXPECT_EQ(entries[2].DocumentPath, "");
+    EXPECT_EQ(entries[2].UserName, "DOMAIN\\user");
+}
+
+// Makes an entry whose seven lengths add up to L: the document takes the rest.
+std::string EntryOfLength(std::uint32_t length) {
+    Entry e = Sample("");
+    std::size_t fixed = Encode(e).size();
+    e.documentPath.assign(length - fixed, 'd');
+    return Encode(e);
+}
+
+TEST_F(ReaderTest, BadEntryGivesItsCodeAfterTheGoodOnes) {
+    const std::string good = Encode(Sample("a.doc"));
+    auto withTotal = [](std::string bytes, std::uint16_t total) {
+        logtest::PutU16(bytes, logtest::kTotalLengthAt, total);
+        return bytes;
+    };
+    auto withBytes = [](std::string bytes, char cr, char lf) {
+        bytes[36] = cr;
+        bytes[37] = lf;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string third;  // after two good entries
+        std::int32_t code;
+    };
+    const std::string longest = EntryOfLength(2048);
+    std::vector<Case> cases = {
+        {"L of 2048", longest, 0},
+        {"L of 2049", EntryOfLength(2049), -10},
+        {"lengths summing past 16 bits",
+         [&] {
+             std::string b = good;
+             for (std::size_t at : {8u, 10u, 12u, 22u, 24u, 26u, 28u}) {
+                 logtest::PutU16(b, at, 0xFFFF);
+             }
+             return b;
+         }(),
+         -10},
+        {"CR LF swapped", withBytes(good, '\n', '\r'), -11},
+        {"no line feed", withBytes(good, '\r', 'x'), -12},
+        {"TotalLength one short", withTotal(good, static_cast<std::uint16_t>(good.size() - 1)),
+         -13},
+        {"runs past the end", good.substr(0, good.size() - 1), -13},
+        {"only its header and CR", good.substr(0, 37), -12},
+        {"header, CR and LF only", good.substr(0, 37) + "\n", -13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<UsageLogEntry> entries;
+        EXPECT_EQ(Walk(Write(good + good + c.third), entries), c.code);
+        EXPECT_EQ(entries.size(), c.code == 0 ? 3u : 2u);
+    }
+}
+
+TEST_F(ReaderTest, SiteUrlEndsAtItsLengthInThePrivateCopyOnly) {
+    std::string bytes = Encode(Sample("a.doc"));
+    bytes[logtest::kSiteUrlAt + 13] = '!';  // the NUL after "http://portal"
+    std::string path = Write(bytes);
+    std::vector<UsageLogEntry> entries;
+    EXPECT_EQ(Walk(path, entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].SiteUrl, "http://portal");
+    EXPECT_EQ(logtest::ReadFile(path), bytes);
+}
+
+TEST_F(ReaderTest, TextWithoutNulEndsWithItsEntry) {
+    // The user name and strings 5 to 7 lose their NULs: the user name then
+    // runs to the entry's end and no further, though the next entry follows.
+    Entry e = Sample("a.doc");
+    e.userName = "bob";
+    e.more = {"", "", ""};
+    std::string bytes = Encode(e);
+    bytes.replace(bytes.size() - 4, 4, "XYZW");
+    std::vector<UsageLogEntry> entries;
+    EXPECT_EQ(Walk(Write(bytes + Encode(Sample("next"))), entries), 0);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].UserName, "bobXYZW");
+    EXPECT_EQ(entries[1].DocumentPath, "next");
+}
+
+TEST_F(ReaderTest, TextsAreDecodedFromWindows1252) {
+    Entry e = Sample("Caf\xE9 \x80 \x93x\x94 \x81.doc");
+    e.userName = "DOMAIN\\J\xF6rg";
+    std::vector<UsageLogEntry> entries;
+    EXPECT_EQ(Walk(Write(Encode(e)), entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].DocumentPath, "Caf\u00E9 \u20AC \u201Cx\u201D \u0081.doc");
+    EXPECT_EQ(entries[0].UserName, "DOMAIN\\J\u00F6rg");
+}
+
+TEST(Cp1252Test, TableAgreesWithIcuForEveryDefinedByte) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open("windows-1252", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (unsigned b = 1; b < 256; ++b) {
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+            continue;  // undefined in the code page: kept as the C1 control
+        }
+        char in = static_cast<char>(b);
+        UChar u[4];
+        status = U_ZERO_ERROR;
+        int32_t n = ucnv_toUChars(cnv, u, 4, &in, 1, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        std::string viaIcu;
+        for (int32_t i = 0; i < n; ++i) {
+            char32_t c = u[i];
+            if (c < 0x80) {
+                viaIcu += static_cast<char>(c);
+            } else if (c < 0x800) {
+                viaIcu += static_cast<char>(0xC0 | (c >> 6));
+                viaIcu += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                viaIcu += static_cast<char>(0xE0 | (c >> 12));
+                viaIcu += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                viaIcu += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        EXPECT_EQ(DUVEzo::Cp1252CharAsUtf8(static_cast<unsigned char>(b)), viaIcu) << b;
+    }
+    ucnv_close(cnv);
+    EXPECT_EQ(DUVEzo::Cp1252CharAsUtf8(0x81), "\u0081");
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include "DrawTestSupport.h"
+#include "platform/PictureRecorder.h"
+#include "platform/Printers.h"
+
+using namespace KOLVEPreview;
+using drawtest::ReadPdfInfo;
+using drawtest::ReadPdfWords;
+
+namespace {
+
+template <class F>
+int ErrorNumber(F&& f) {
+    try {
+        f();
+    } catch (const PlatformError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+class PrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Printers::UnregisterAll();
+        pdf = folder.File("out.pdf");
+    }
+    void TearDown() override { Printers::UnregisterAll(); }
+
+    Printer& Pdf() { return Printers::RegisterPdfPrinter("PDF", pdf); }
+
+    drawtest::TempFolder folder;
+    QString pdf;
+};
+
+}  // namespace
+
+TEST_F(PrinterTest, OneSheetPerPageAndNoBlankSheetAfterTheLastNewPage) {
+    Printer& printer = Pdf();
+    for (int page = 1; page <= 3; ++page) {
+        printer.SetCurrentX(0);
+        printer.SetCurrentY(0);
+        printer.Print(QString("Page %1").arg(page));
+        printer.NewPage();
+    }
+    printer.NewPage();  // a second one adds nothing either
+    printer.EndDoc();
+    EXPECT_EQ(ReadPdfInfo(pdf).pages, 3);
+    EXPECT_EQ(printer.JobsEnded(), 1);
+    EXPECT_EQ(printer.SheetsPrinted(), 3);
+    EXPECT_FALSE(printer.JobActive());
+}
+
+TEST_F(PrinterTest, NothingDrawnMeansNoJob) {
+    Printer& printer = Pdf();
+    printer.NewPage();
+    printer.EndDoc();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(printer.JobsEnded(), 0);
+}
+
+TEST_F(PrinterTest, TextStaysTextAtItsPlaceOnTheSheet) {
+    Printer& printer = Printers::RegisterPdfPrinter("PDF", pdf, PageMargins{360, 720, 360, 360});
+    printer.SetFontName("Arial");
+    printer.SetFontSize(12);
+    printer.SetCurrentX(1440);
+    printer.SetCurrentY(2880);
+    printer.Print("Marker");
+    printer.Line(0, 5000, 2000, 5000);
+    printer.NewPage();
+    printer.SetCurrentX(4000);
+    printer.SetCurrentY(100);
+    printer.Print("Second");
+    printer.EndDoc();
+
+    const auto words = ReadPdfWords(pdf);
+    ASSERT_EQ(words.size(), 2u);
+    // Points are twips / 20 from the sheet's top left, margins included.
+    const auto& marker = words[0];
+    EXPECT_EQ(marker.text, "Marker");
+    EXPECT_EQ(marker.page, 1);
+    EXPECT_NEAR(marker.xMin, (360 + 1440) / 20.0, 1.0);
+    EXPECT_NEAR(marker.xMax - marker.xMin, printer.TextWidth("Marker") / 20, 1.0);
+    // The word's box is its line box: top at CurrentY.
+    EXPECT_NEAR(marker.yMin, (720 + 2880) / 20.0, 1.5);
+    EXPECT_EQ(words[1].page, 2);
+    EXPECT_NEAR(words[1].xMin, (360 + 4000) / 20.0, 1.0);
+}
+
+TEST_F(PrinterTest, PaperSizeAndOrientationMakeTheSheet) {
+    const struct {
+        int paper, orientation;
+        double width, height;  // twips
+        double widthPt, heightPt;
+    } cases[] = {
+        {1, 1, 12240, 15840, 612, 792},
+        {9, 1, 11906, 16838, 595.3, 841.9},
+        {9, 2, 16838, 11906, 841.9, 595.3},
+        {5, 1, 12240, 20160, 612, 1008},
+    };
+    for (const auto& c : cases) {
+        Printer& printer = Pdf();
+        printer.SetPaperSize(c.paper);
+        printer.SetOrientation(c.orientation);
+        EXPECT_EQ(printer.Width(), c.width);
+        EXPECT_EQ(printer.Height(), c.height);
+        EXPECT_EQ(printer.ScaleWidth(), c.width - 720);
+        EXPECT_EQ(printer.ScaleHeight(), c.height - 720);
+        printer.Line(0, 0, 100, 100);
+        printer.EndDoc();
+        const auto info = ReadPdfInfo(pdf);
+        EXPECT_NEAR(info.widthPt, c.widthPt, 0.5) << c.paper << "/" << c.orientation;
+        EXPECT_NEAR(info.heightPt, c.heightPt, 0.5) << c.paper << "/" << c.orientation;
+    }
+}
+
+TEST_F(PrinterTest, RecordedPagesHoldEveryOperation) {
+    Printer& printer = Pdf();
+    EXPECT_FALSE(printer.RecordPages());
+    printer.SetRecordPages(true);
+    printer.SetFontName("Courier New");
+    printer.SetFontSize(8);
+    printer.SetCurrentX(150);
+    printer.SetCurrentY(100);
+    printer.Print("Page 1 of 2");
+    PictureRecorder grid;
+    grid.Line(0, 0, 500, 0);
+    printer.PaintPicture(grid.Finish(500, 300), 2000, 1500);
+    printer.NewPage();
+    printer.Line(0, 0, 10, 10, 0xFF);
+    printer.NewPage();
+    printer.EndDoc();
+
+    const auto& pages = printer.RecordedPages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].Width(), printer.ScaleWidth());
+    ASSERT_EQ(pages[0].Operations().size(), 2u);
+    const auto& text = std::get<ops::Text>(pages[0].Operations()[0]);
+    EXPECT_EQ(text.text, "Page 1 of 2");
+    EXPECT_EQ(text.font, (FontSpec{"Courier New", 8, false}));
+    EXPECT_EQ((std::pair{text.x, text.y}), (std::pair{150.0, 100.0}));
+    const auto& place = std::get<ops::Place>(pages[0].Operations()[1]);
+    EXPECT_EQ((std::array{place.x, place.y, place.w}), (std::array{2000.0, 1500.0, 500.0}));
+    EXPECT_EQ(std::get<ops::Line>(pages[1].Operations()[0]).color, 0xFFu);
+    EXPECT_EQ(ReadPdfInfo(pdf).pages, 2);
+}
+
+TEST_F(PrinterTest, RecordingPrinterKeepsSheetsAndWritesNothing) {
+    Printer& printer = Printers::RegisterRecordingPrinter("Recorder");
+    EXPECT_TRUE(printer.RecordPages());
+    printer.NewPage();  // before any drawing: no sheet
+    printer.Print("one");
+    printer.NewPage();
+    printer.Print("two");
+    printer.EndDoc();
+    printer.Print("next job");
+    printer.KillDoc();  // abandoned: its sheet is not kept
+    ASSERT_EQ(printer.RecordedPages().size(), 2u);
+    EXPECT_EQ(std::get<ops::Text>(printer.RecordedPages()[1].Operations()[0]).text, "two");
+    EXPECT_EQ(printer.JobsEnded(), 1);
+    EXPECT_EQ(printer.Width(), 11906);  // A4 until told otherwise
+}
+
+TEST_F(PrinterTest, UnwritableFileRaisesPrinterError) {
+    const QString cases[] = {folder.File("missing/out.pdf"), folder.File(""), QString()};
+    for (const QString& target : cases) {
+        Printer& printer = Printers::RegisterPdfPrinter("PDF", target);
+        try {
+            printer.Print("lost");
+            ADD_FAILURE() << "no error for " << target.toStdString();
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.Number(), 482);
+            EXPECT_TRUE(e.Description().contains("PDF")) << e.what();
+        }
+        EXPECT_FALSE(printer.JobActive());
+    }
+    // Once the file can be written the same printer works.
+    Printer& printer = Printers::RegisterPdfPrinter("PDF", pdf);
+    printer.Print("found");
+    printer.EndDoc();
+    EXPECT_EQ(ReadPdfInfo(pdf).pages, 1);
+}
+
+TEST_F(PrinterTest, InvalidSettingsRaiseInvalidPropertyValue) {
+    Printer& printer = Pdf();
+    const std::function<void()> cases[] = {
+        [&] { printer.SetOrientation(0); }, [&] { printer.SetOrientation(3); },
+        [&] { printer.SetPaperSize(0); },   [&] { printer.SetPaperSize(999); },
+        [&] { printer.SetCopies(0); },      [&] { printer.SetDuplex(4); },
+        [&] { printer.SetFontSize(-2); },
+    };
+    for (const auto& set : cases) {
+        EXPECT_EQ(ErrorNumber(set), 380);
+    }
+    EXPECT_EQ(printer.Orientation(), 1);
+    EXPECT_EQ(printer.PaperSize(), 9);
+    EXPECT_EQ(printer.Copies(), 1);
+    EXPECT_EQ(printer.Duplex(), 1);
+}
+
+TEST_F(PrinterTest, OrientationChangedBetweenSheetsTurnsTheNextSheet) {
+    Printer& printer = Pdf();
+    printer.Print("portrait");
+    printer.NewPage();
+    printer.SetOrientation(2);
+    printer.Print("landscape");
+    printer.EndDoc();
+    const QString out = drawtest::Run("pdfinfo", {"-f", "1", "-l", "2", pdf});
+    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+1 size:\s+595\.\d+ x 841)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+2 size:\s+841\.\d+ x 595)"))) << out.toStdString();
+}
+
+TEST_F(PrinterTest, KillDocLeavesNoFile) {
+    Printer& printer = Pdf();
+    printer.Print("abandoned");
+    printer.KillDoc();
+    EXPECT_FALSE(printer.JobActive());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}

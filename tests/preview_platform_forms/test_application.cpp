@@ -1,0 +1,48 @@
+// The library's own application object, for hosts that have none.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "platform/Application.h"
+#include "platform/PlatformError.h"
+
+using namespace KOLVEPreview;
+
+namespace {
+
+TEST(EnsureApplication, CreatesOneQApplicationWhenTheHostHasNone) {
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    EnsureApplication();
+    QCoreApplication* first = QCoreApplication::instance();
+    ASSERT_NE(qobject_cast<QApplication*>(first), nullptr);
+    EnsureApplication();
+    EXPECT_EQ(QCoreApplication::instance(), first);
+}
+
+TEST(EnsureApplicationDeathTest, RefusesAHostCoreApplication) {
+    // In a fresh process: the test above leaves a QApplication behind.
+    EXPECT_EXIT(
+        {
+            int argc = 1;
+            char name[] = "host";
+            char* argv[] = {name, nullptr};
+            QCoreApplication host(argc, argv);
+            try {
+                EnsureApplication();
+            } catch (const PlatformError& error) {
+                std::exit(error.Number() == 429 && !error.Description().isEmpty() ? 0 : 2);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
