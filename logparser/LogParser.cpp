@@ -64,10 +64,18 @@ void LogParser::Dispose() {
     }
 }
 
-void LogParser::SetMessageHandler(MessageHandler handler) { message_ = std::move(handler); }
-void LogParser::SetProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
-void LogParser::SetFarmFile(std::string path) { farmFile_ = std::move(path); }
-std::uint64_t LogParser::RowsAdded() const { return rowsAdded_; }
+void LogParser::SetMessageHandler(MessageHandler handler) {
+    message_ = std::move(handler);
+}
+void LogParser::SetProgressHandler(ProgressHandler handler) {
+    progress_ = std::move(handler);
+}
+void LogParser::SetFarmFile(std::string path) {
+    farmFile_ = std::move(path);
+}
+std::uint64_t LogParser::RowsAdded() const {
+    return rowsAdded_;
+}
 
 std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& filePath,
                               const std::string& databasePath, const std::string& date,
@@ -109,8 +117,7 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
             siteAddress += '/';
         }
         BindingAddresses bindings(site, siteAddress, farm.ComputerName(), lower);
-        RowFilter filter(ReportName, Type, webURL, ListName, RootFolderName, date, bindings,
-                         lower);
+        RowFilter filter(ReportName, Type, webURL, ListName, RootFolderName, date, bindings, lower);
         const ReportTable& table = filter.Table();
 
         UsageLogEntry entry;

@@ -9,7 +9,7 @@
 namespace DUVEzo {
 
 class LowerCaser {
-public:
+  public:
     // The locale in effect now: ICU's default, which follows the environment.
     LowerCaser();
     // A given ICU locale id, e.g. "tr_TR".
@@ -21,7 +21,7 @@ public:
 
     const std::string& LocaleId() const { return localeId_; }
 
-private:
+  private:
     void LowerWithIcu(std::string_view text, std::string& out) const;
 
     std::string localeId_;

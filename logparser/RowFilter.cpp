@@ -13,7 +13,9 @@ const ReportTable kHitsSummaryTable = {
 
 namespace {
 
-bool EndsWithSlash(std::string_view text) { return !text.empty() && text.back() == '/'; }
+bool EndsWithSlash(std::string_view text) {
+    return !text.empty() && text.back() == '/';
+}
 
 }  // namespace
 
@@ -34,7 +36,9 @@ RowFilter::RowFilter(std::string_view reportName, std::int32_t type, std::string
                 : type == 3 ? Mode::VisitsTree
                             : Mode::NoRows;
     } else {
-        mode_ = type == 1 ? Mode::HitsList : (type == 2 || type == 3) ? Mode::HitsAll : Mode::NoRows;
+        mode_ = type == 1                  ? Mode::HitsList
+                : (type == 2 || type == 3) ? Mode::HitsAll
+                                           : Mode::NoRows;
     }
     if (!EndsWithSlash(site_)) {
         site_ += '/';
@@ -134,8 +138,7 @@ const RowValues* RowFilter::Row(const UsageLogEntry& entry) {
         case Mode::VisitsWeb:
         case Mode::VisitsTree:
             item_ += entry.DocumentPath;
-            row_.Values = {listAddress_, listName,        item_,
-                           entry.UserName, date_,      entry.TimeOfDay};
+            row_.Values = {listAddress_, listName, item_, entry.UserName, date_, entry.TimeOfDay};
             row_.Count = 6;
             break;
         case Mode::HitsList:

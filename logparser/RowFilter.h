@@ -31,7 +31,7 @@ struct RowValues {
 };
 
 class RowFilter {
-public:
+  public:
     // reportName "List Visits" (exactly) selects the visits report.
     RowFilter(std::string_view reportName, std::int32_t type, std::string_view webURL,
               std::string_view listName, std::string_view rootFolderName, std::string_view date,
@@ -47,7 +47,7 @@ public:
     const std::string& SiteAddressText() const { return site_; }
     const std::string& ListAddress() const { return listAddress_; }
 
-private:
+  private:
     enum class Mode { VisitsList, VisitsWeb, VisitsTree, HitsList, HitsAll, NoRows };
 
     bool SiteEquals(const std::string& mapped) const;
@@ -63,15 +63,15 @@ private:
 
     std::string listName_;
     std::string date_;
-    std::string site_;          // S
+    std::string site_;  // S
     std::string siteLower_;
-    std::string listAddress_;   // N
-    std::string rootFolder_;    // as given, for E
+    std::string listAddress_;  // N
+    std::string rootFolder_;   // as given, for E
     std::string rootLower_;
-    std::string prefixLower_;   // R, lower case
+    std::string prefixLower_;  // R, lower case
 
     // Per entry, reused so the walk does not allocate.
-    std::string web_;       // W with its trailing "/"
+    std::string web_;  // W with its trailing "/"
     std::string webLower_;
     std::string docLower_;  // D
     std::string item_;      // I, or E in the hits summary

@@ -16,7 +16,7 @@ namespace DUVEzo {
 
 // A site that cannot be resolved or a binding that gives no host.
 class SiteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -46,14 +46,14 @@ std::string MapSiteUrl(std::string_view siteAddress, std::string_view hostKey,
 // it depends only on the binding and the site address, but a binding that
 // fails must fail only when an entry's comparison first reaches it.
 class BindingAddresses {
-public:
+  public:
     BindingAddresses(const VirtualServerInfo& site, std::string siteAddress,
                      std::string computerName, const LowerCaser& lower);
 
     std::size_t Count() const { return bindings_.size(); }
     const std::string& LowerMapped(std::size_t index);
 
-private:
+  private:
     std::vector<std::string> bindings_;
     std::string hostKey_;
     std::string siteAddress_;

@@ -31,8 +31,7 @@ std::uint32_t U16(const unsigned char* p) {
 std::string_view TextAt(const unsigned char* entry, std::size_t at, std::size_t entryLength) {
     const char* start = reinterpret_cast<const char*>(entry) + at;
     const void* nul = std::memchr(start, 0, entryLength - at);
-    std::size_t length =
-        nul != nullptr ? static_cast<const char*>(nul) - start : entryLength - at;
+    std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - start : entryLength - at;
     return {start, length};
 }
 

@@ -34,7 +34,7 @@ struct UsageLogEntryView {
 void DecodeEntry(const UsageLogEntryView& view, UsageLogEntry& entry);
 
 class UsageLogReader {
-public:
+  public:
     // Results of OpenLog.
     static constexpr std::int32_t kOpened = 0;
     static constexpr std::int32_t kOpenFailed = -1;  // missing, no access, locked
@@ -44,7 +44,7 @@ public:
     // Results of NextEntry.
     static constexpr std::int32_t kEntry = 1;
     static constexpr std::int32_t kEndOfLog = 0;
-    static constexpr std::int32_t kTooLong = -10;         // L over 2048
+    static constexpr std::int32_t kTooLong = -10;  // L over 2048
     static constexpr std::int32_t kNoCarriageReturn = -11;
     static constexpr std::int32_t kNoLineFeed = -12;      // also: byte 37 past the end
     static constexpr std::int32_t kLengthMismatch = -13;  // also: entry runs past the end
@@ -75,7 +75,7 @@ public:
     std::uint64_t Position() const { return position_; }
     std::uint64_t Size() const { return view_.Size(); }
 
-private:
+  private:
     std::int32_t Fail(std::int32_t code);
 
     platform::MapFunction map_ = &::mmap;

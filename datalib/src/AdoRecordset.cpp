@@ -17,12 +17,18 @@ class AdoRecordset::Cursor {
     RowValues& Row() { return row_; }
     bool rowStarted = false;
 
-    // Column names are few: a scan beats a hash map here. The exact name is
-    // what callers pass; the engines treat names without regard to case.
-    int ColumnIndex(std::string_view name) const {
+    // Column names are few: a scan beats a hash map here. Callers set the
+    // columns in table order, so the one after the last is tried first. The
+    // exact name is what callers pass; the engines treat names without
+    // regard to case.
+    int ColumnIndex(std::string_view name) {
         const auto& columns = table_.columns;
+        if (next_ < columns.size() && columns[next_] == name) {
+            return static_cast<int>(next_++);
+        }
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (columns[i] == name) {
+                next_ = i + 1;
                 return static_cast<int>(i);
             }
         }
@@ -51,6 +57,7 @@ class AdoRecordset::Cursor {
     TableInfo table_;
     std::unique_ptr<RowWriter> writer_;
     RowValues row_;
+    std::size_t next_ = 0;
 };
 
 namespace {
@@ -75,6 +82,9 @@ AdoRecordset::~AdoRecordset() {
 
 bool AdoRecordset::Open(std::string_view query) {
     TableReference wanted = ParseSelectAllQuery(query);
+    if (cursor_ && !cursor_->Writer().IsAttached()) {
+        cursor_.reset();  // its connection was closed under it
+    }
     if (cursor_) {
         throw DataError("the record set is already open on " + cursor_->Table().name);
     }
@@ -164,8 +174,9 @@ bool AdoRecordset::Close() {
     }
     // Release the table even when the last commit fails, then report it.
     std::unique_ptr<Cursor> closing = std::move(cursor_);
+    bool wasOpen = closing->Writer().IsAttached();
     closing->Writer().Finish();
-    return true;
+    return wasOpen;
 }
 
 const std::string& AdoRecordset::TableName() const {

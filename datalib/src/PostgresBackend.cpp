@@ -308,23 +308,42 @@ PostgresResult PostgresBackend::Run(std::string_view sql,
     PostgresResult result(PQexecParams(connection_.get(), numbered.text.c_str(),
                                        static_cast<int>(values.size()), nullptr, values.data(),
                                        nullptr, nullptr, 0));
-    ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        std::string message = Trimmed(PQresultErrorMessage(result.get()));
-        throw DataError(message.empty() ? Trimmed(PQerrorMessage(connection_.get())) : message);
-    }
+    CheckStatement(result.get());
     return result;
+}
+
+void PostgresBackend::CheckStatement(PGresult* result) {
+    ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        return;
+    }
+    std::string message = Trimmed(PQresultErrorMessage(result));
+    if (message.empty()) {
+        message = Trimmed(PQerrorMessage(connection_.get()));
+    }
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT) {
+        // Only the record set copies; a caller's COPY would leave the
+        // session stuck in it.
+        PQputCopyEnd(connection_.get(), "not supported here");
+        while (PGresult* raw = PQgetResult(connection_.get())) {
+            PQclear(raw);
+        }
+        message = "COPY cannot run as a statement here";
+    }
+    // A script that failed inside its own BEGIN would leave every later
+    // statement refused.
+    if (PQtransactionStatus(connection_.get()) == PQTRANS_INERROR ||
+        PQtransactionStatus(connection_.get()) == PQTRANS_INTRANS) {
+        PQclear(PQexec(connection_.get(), "ROLLBACK"));
+    }
+    throw DataError(message);
 }
 
 void PostgresBackend::Execute(std::string_view sql) {
     EndCopy();
     std::string text(sql);
     PostgresResult result(PQexec(connection_.get(), text.c_str()));
-    ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        std::string message = Trimmed(PQresultErrorMessage(result.get()));
-        throw DataError(message.empty() ? Trimmed(PQerrorMessage(connection_.get())) : message);
-    }
+    CheckStatement(result.get());
 }
 
 void PostgresBackend::Execute(std::string_view sql,

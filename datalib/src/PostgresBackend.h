@@ -50,6 +50,8 @@ class PostgresBackend final : public AdoConnection::Backend {
 
   private:
     void EndCopy();
+    // Raises the failure of a statement, leaving the session usable.
+    void CheckStatement(PGresult* result);
     PostgresResult Run(std::string_view sql, const std::vector<AdoConnection::Value>& params);
 
     std::string uri_;

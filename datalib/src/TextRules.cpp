@@ -1,5 +1,6 @@
 // What a text must be to be stored, and how a catalogue name is written in SQL.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Backend.h"
@@ -62,7 +63,18 @@ std::string QuoteIdentifier(std::string_view name) {
 }
 
 const char* TextProblem(std::string_view value) {
+    // Most values are plain ASCII: pass them eight bytes at a time while no
+    // byte has its top bit set and none is zero.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     std::size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + i, 8);
+        if (((word | ((word - kOnes) & ~word)) & kHighs) != 0) {
+            break;
+        }
+    }
     while (i < value.size()) {
         auto c = static_cast<std::uint8_t>(value[i]);
         if (c == 0) {

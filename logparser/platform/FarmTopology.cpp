@@ -15,8 +15,7 @@ constexpr std::string_view kSitePathPrefix = "iis://localhost/w3svc/";
     throw FarmError("Farm topology " + std::string(origin) + ": " + why);
 }
 
-std::int32_t IntegerField(const nlohmann::json& server, const char* name,
-                          std::string_view origin) {
+std::int32_t IntegerField(const nlohmann::json& server, const char* name, std::string_view origin) {
     auto it = server.find(name);
     if (it == server.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0 ||
         it->get<std::int64_t>() > INT32_MAX) {
@@ -88,8 +87,8 @@ FarmTopology FarmTopology::FromJson(const nlohmann::json& farm, std::string_view
                     parsed = ParseSiteAddress(url.get<std::string>());
                 }
                 if (!parsed) {
-                    Invalid(origin, "a virtual server url is not an absolute address: " +
-                                        url.dump());
+                    Invalid(origin,
+                            "a virtual server url is not an absolute address: " + url.dump());
                 }
                 s.urls.push_back(std::move(*parsed));
             }
@@ -114,8 +113,8 @@ FarmTopology FarmTopology::ForAddress(const SiteAddress& address) {
     s.info.IISInstanceId = 1;
     s.urls.push_back(address);
     topology.servers_.push_back(std::move(s));
-    topology.metabase_["1"]["ServerBindings"] = nlohmann::json::array(
-        {":" + std::to_string(address.Port) + ":" + address.Host});
+    topology.metabase_["1"]["ServerBindings"] =
+        nlohmann::json::array({":" + std::to_string(address.Port) + ":" + address.Host});
     return topology;
 }
 

@@ -22,7 +22,7 @@ namespace DUVEzo::platform {
 
 // A farm file that cannot be read or is not a topology.
 class FarmError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -33,7 +33,7 @@ struct SPVirtualServer {
 };
 
 class FarmTopology {
-public:
+  public:
     static FarmTopology FromFile(const std::string& path);
     static FarmTopology FromJson(const nlohmann::json& farm, std::string_view origin);
     // No farm file: the address's own host and port are the virtual server,
@@ -48,7 +48,7 @@ public:
     // nullptr when there is none (a failed lookup).
     const nlohmann::json* GetObject(std::string_view adsPath) const;
 
-private:
+  private:
     struct Server {
         SPVirtualServer info;
         std::vector<SiteAddress> urls;

@@ -12,7 +12,7 @@ namespace DUVEzo::platform {
 
 // A file descriptor, closed when the owner goes.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() { Reset(); }
@@ -31,7 +31,7 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     void Reset();
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -41,7 +41,7 @@ using MapFunction = void* (*)(void*, std::size_t, int, int, int, off_t);
 // A copy-on-write view of a whole file: writable, but what is written goes to
 // pages of the process's own and never reaches the file.
 class PrivateView {
-public:
+  public:
     PrivateView() = default;
     ~PrivateView() { Reset(); }
     PrivateView(PrivateView&& other) noexcept
@@ -65,7 +65,7 @@ public:
     std::size_t Size() const { return size_; }
     bool IsMapped() const { return data_ != nullptr; }
 
-private:
+  private:
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
 };

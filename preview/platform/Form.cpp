@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/FormsState.h"
 #include "platform/MessageBox.h"
+#include "platform/PlatformState.h"
 #include "platform/WindowUpdateLock.h"
 
 namespace KOLVEPreview {
@@ -106,6 +107,30 @@ void RemoveShown(Form* form) {
     shown.erase(std::remove(shown.begin(), shown.end(), form), shown.end());
 }
 
+void RemoveLoaded(Form* form) {
+    if (FormsThreadState* state = FormsStateIfAlive()) {
+        auto& loaded = state->loaded;
+        loaded.erase(std::remove(loaded.begin(), loaded.end(), form), loaded.end());
+    }
+}
+
+// Deletes the widgets unloaded inside modal loops of this depth or deeper,
+// which have all returned.
+void DeleteDiscarded(int depth) {
+    auto& discarded = FormsState().discarded;
+    std::vector<QPointer<QWidget>> doomed;
+    for (auto& old : discarded)
+        if (old.depth >= depth)
+            doomed.push_back(old.widget);
+    discarded.erase(std::remove_if(discarded.begin(), discarded.end(),
+                                   [depth](const auto& old) {
+                                       return old.depth >= depth || old.widget.isNull();
+                                   }),
+                    discarded.end());
+    for (const QPointer<QWidget>& widget : doomed)
+        delete widget.data();
+}
+
 void ActivateTopForm() {
     if (Form* top = TopForm())
         top->Activate();
@@ -192,25 +217,32 @@ Form::Form(FormDesign design) : design_(std::move(design)) {}
 
 Form::~Form() {
     RemoveShown(this);
+    RemoveLoaded(this);
     if (modalLoop_)
         modalLoop_->quit();
     // Widgets cannot outlive the application object.
-    const bool canDelete = QCoreApplication::instance() != nullptr;
     if (widget_) {
         static_cast<Client*>(widget_.data())->Detach();
-        if (canDelete)
+        if (QCoreApplication::instance())
             delete widget_.data();
     }
-    for (const QPointer<QWidget>& old : discarded_)
-        if (old && canDelete)
-            delete old.data();
+}
+
+void Form::ReleaseWidget() noexcept {
+    RemoveShown(this);
+    RemoveLoaded(this);
+    if (!widget_)
+        return;
+    static_cast<Client*>(widget_.data())->Detach();
+    delete widget_.data();
+    widget_ = nullptr;
 }
 
 void Form::Load() {
     if (widget_)
         return;
     EnsureApplication();
-    PurgeDiscarded();
+    PlatformState::ForThisThread().EnsureReleaseHook();
     auto client = std::make_unique<Client>(*this, FlagsFor(design_));
     widget_ = client.get();
     mousePointer_ = kPointerDefault;
@@ -228,6 +260,8 @@ void Form::Load() {
         RemoveShown(this);
         throw;
     }
+    if (widget_ == client.get())
+        FormsState().loaded.push_back(this);
     // Kept from now on by widget_, or (when OnLoad unloaded the form) by
     // the discarded list.
     client.release();
@@ -253,6 +287,7 @@ void Form::DiscardWidget() {
     widget_ = nullptr;
     client->Detach();
     RemoveShown(this);
+    RemoveLoaded(this);
     if (modalLoop_)
         modalLoop_->quit();
     FormsThreadState& state = FormsState();
@@ -260,18 +295,10 @@ void Form::DiscardWidget() {
         LockWindowUpdate(nullptr);
     client->hide();
     // A handler of the widget may be running further up this very call
-    // chain, so it goes the way Qt deletes objects: later.
+    // chain: it goes when the modal loop it runs in has returned, or when
+    // Qt's own loop deletes it.
     client->deleteLater();
-    discarded_.emplace_back(client);
-}
-
-void Form::PurgeDiscarded() {
-    for (const QPointer<QWidget>& old : discarded_)
-        if (old)
-            QCoreApplication::sendPostedEvents(old, QEvent::DeferredDelete);
-    discarded_.erase(std::remove_if(discarded_.begin(), discarded_.end(),
-                                    [](const QPointer<QWidget>& p) { return p.isNull(); }),
-                     discarded_.end());
+    state.discarded.push_back({client, state.modalDepth});
 }
 
 void Form::ShowModal() {
@@ -283,15 +310,17 @@ void Form::ShowModal() {
                             QStringLiteral("Form already displayed; can't show modally"));
     QEventLoop loop;
     modalLoop_ = &loop;
+    const int depth = ++FormsState().modalDepth;
     widget_->setWindowModality(Qt::ApplicationModal);
     widget_->show();
     Activate();
     if (widget_ && widget_->isVisible())
         loop.exec(QEventLoop::DialogExec);
     modalLoop_ = nullptr;
+    --FormsState().modalDepth;
     if (widget_ && !widget_->isVisible())
         widget_->setWindowModality(Qt::NonModal);
-    PurgeDiscarded();
+    DeleteDiscarded(depth);
     ActivateTopForm();
 }
 

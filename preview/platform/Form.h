@@ -115,6 +115,8 @@ public:
 
     // Raises the Activate event now.
     void Activate();
+    // Drops the widget without any event, because Qt is going away.
+    void ReleaseWidget() noexcept;
 
     // Properties: lengths in twips; each loads the form when needed.
     QString Caption();
@@ -187,14 +189,11 @@ private:
     void RaiseResize();
     bool RaiseKeyDown(int qtKey, Qt::KeyboardModifiers modifiers);
     void DiscardWidget();
-    void PurgeDiscarded();
 
     FormDesign design_;
     QPointer<QWidget> widget_;
-    std::vector<QPointer<QWidget>> discarded_;  // unloaded, awaiting deletion
     QEventLoop* modalLoop_ = nullptr;
     int mousePointer_ = kPointerDefault;
-    bool loading_ = false;
 };
 
 // Marks a modal window that is not a Form (a message box, a print dialog)

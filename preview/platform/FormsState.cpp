@@ -1,5 +1,8 @@
 #include "platform/FormsState.h"
 
+#include <QCoreApplication>
+
+#include "platform/Form.h"
 #include "platform/PlatformState.h"
 
 namespace KOLVEPreview {
@@ -12,9 +15,16 @@ thread_local FormsThreadState* tForms = nullptr;
 
 FormsThreadState::FormsThreadState() { tForms = this; }
 
+// Runs when Qt goes away (or the thread ends): widgets must not outlive it.
 FormsThreadState::~FormsThreadState() {
     if (tForms == this)
         tForms = nullptr;
+    if (!QCoreApplication::instance())
+        return;
+    for (const Discarded& old : discarded)
+        delete old.widget.data();
+    for (Form* form : std::vector<Form*>(loaded))
+        form->ReleaseWidget();
 }
 
 FormsThreadState& FormsState() {

@@ -43,10 +43,6 @@ double Inside(double at, double total) {
 
 }  // namespace
 
-const QString& VSFlexGrid::Cell(int row, int col) const {
-    return cells_[static_cast<size_t>(row) * cols_ + col];
-}
-
 std::vector<char> VSFlexGrid::MergedWithAbove(int col, const std::vector<char>* leftColumn) const {
     std::vector<char> merged(static_cast<size_t>(rows_), 0);
     const bool restrictColumns =

@@ -109,4 +109,13 @@ void OpReplayer::UsePen(unsigned color, double width) {
     penWidth_ = width;
 }
 
+void OpReplayer::Flush() {
+    if (lines_.isEmpty()) {
+        return;
+    }
+    UsePen(lineColor_, lineWidth_);
+    painter_.drawLines(lines_.constData(), int(lines_.size()));
+    lines_.clear();
+}
+
 }  // namespace KOLVEPreview

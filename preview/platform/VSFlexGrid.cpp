@@ -107,7 +107,7 @@ void VSFlexGrid::SetRows(int rows) {
         rowHeights_.resize(static_cast<size_t>(rows), kDefaultSize);
         ResizeCells(rows, cols_);
     } catch (const std::bad_alloc&) {
-        rowHeights_.resize(oldRows);
+        rowHeights_.resize(oldRows);  // shrinking: cannot fail
         OutOfMemory();
     }
     rows_ = rows;
@@ -137,22 +137,23 @@ void VSFlexGrid::SetCols(int cols) {
     fixedCols_ = std::min(fixedCols_, cols_);
 }
 
-// Keeps the texts that stay inside the new shape; all or nothing.
+// Drops the texts outside the new shape. Only growing the rows allocates.
 void VSFlexGrid::ResizeCells(int rows, int cols) {
     if (cells_.empty())
         return;
-    const size_t newCount = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-    if (cols == cols_) {
-        cells_.resize(newCount);
-        return;
-    }
-    std::vector<QString> cells(newCount);
-    const int keepRows = std::min(rows, rows_), keepCols = std::min(cols, cols_);
-    for (int r = 0; r < keepRows; ++r)
-        for (int c = 0; c < keepCols; ++c)
-            cells[static_cast<size_t>(r) * cols + c] =
-                std::move(cells_[static_cast<size_t>(r) * cols_ + c]);
-    cells_ = std::move(cells);
+    cells_.resize(static_cast<size_t>(rows));
+    if (cols < cols_)
+        for (auto& row : cells_)
+            if (row.size() > static_cast<size_t>(cols))
+                row.resize(static_cast<size_t>(cols));
+}
+
+const QString& VSFlexGrid::Cell(int row, int col) const {
+    static const QString kNoText;
+    if (cells_.empty())
+        return kNoText;
+    const auto& texts = cells_[static_cast<size_t>(row)];
+    return static_cast<size_t>(col) < texts.size() ? texts[static_cast<size_t>(col)] : kNoText;
 }
 
 void VSFlexGrid::SetFixedRows(int fixedRows) {
@@ -168,8 +169,9 @@ void VSFlexGrid::SetFixedCols(int fixedCols) {
 }
 
 const GridMetrics& VSFlexGrid::Metrics() const {
-    const FontSpec font{fontName_, fontSize_, fontBold_};
-    if (!metrics_ || metrics_->font != font) {
+    // The font setters drop the metrics, so this is one test on the hot path.
+    if (!metrics_) {
+        const FontSpec font{fontName_, fontSize_, fontBold_};
         EnsureApplication();
         const ResolvedFont& resolved = ThreadFontCache().Get(font);
         auto metrics = std::make_shared<GridMetrics>();
@@ -211,25 +213,24 @@ void VSFlexGrid::SetRowHeight(int row, double height) {
 QString VSFlexGrid::TextMatrix(int row, int col) const {
     CheckRow(row);
     CheckCol(col);
-    if (cells_.empty())
-        return QString();
-    return cells_[static_cast<size_t>(row) * cols_ + col];
+    return Cell(row, col);
 }
 
 void VSFlexGrid::SetTextMatrix(int row, int col, const QString& text) {
     CheckRow(row);
     CheckCol(col);
-    if (cells_.empty()) {
-        if (text.isEmpty())
-            return;
-        try {
-            cells_.resize(static_cast<size_t>(rows_) * cols_);
-        } catch (const std::bad_alloc&) {
-            cells_.clear();
-            OutOfMemory();
-        }
+    if (text.isEmpty() && Cell(row, col).isEmpty())
+        return;
+    try {
+        if (cells_.empty())
+            cells_.resize(static_cast<size_t>(rows_));
+        auto& texts = cells_[static_cast<size_t>(row)];
+        if (texts.size() <= static_cast<size_t>(col))
+            texts.resize(static_cast<size_t>(cols_));
+        texts[static_cast<size_t>(col)] = text;
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
     }
-    cells_[static_cast<size_t>(row) * cols_ + col] = text;
 }
 
 int VSFlexGrid::ColAlignment(int col) const {
@@ -263,16 +264,24 @@ void VSFlexGrid::SetMergeCells(int mode) {
 void VSFlexGrid::SetFontName(const QString& name) {
     if (name.trimmed().isEmpty())
         InvalidValue(QStringLiteral("FontName is empty"));
+    if (name != fontName_)
+        metrics_.reset();
     fontName_ = name;
 }
 
 void VSFlexGrid::SetFontSize(double points) {
     if (!(points > 0 && points <= 2048))
         InvalidValue(QStringLiteral("FontSize %1").arg(points));
+    if (points != fontSize_)
+        metrics_.reset();
     fontSize_ = points;
 }
 
-void VSFlexGrid::SetFontBold(bool bold) { fontBold_ = bold; }
+void VSFlexGrid::SetFontBold(bool bold) {
+    if (bold != fontBold_)
+        metrics_.reset();
+    fontBold_ = bold;
+}
 
 void VSFlexGrid::SetGridLines(int style) {
     if (style < kGridNone || style > kGridRaised)
@@ -310,7 +319,7 @@ void VSFlexGrid::AutoSize(int firstCol, int lastCol) {
     for (int c = firstCol; c <= lastCol; ++c) {
         double widest = 0;
         for (int r = 0; r < rows_; ++r) {
-            const QString& text = cells_[static_cast<size_t>(r) * cols_ + c];
+            const QString& text = Cell(r, c);
             if (!text.isEmpty())
                 widest = std::max(widest, metrics.horizontalAdvance(OneLine(text)));
         }
@@ -333,6 +342,6 @@ double VSFlexGrid::TotalHeight() const {
     return total;
 }
 
-void VSFlexGrid::Clear() { std::vector<QString>().swap(cells_); }
+void VSFlexGrid::Clear() { std::vector<std::vector<QString>>().swap(cells_); }
 
 }  // namespace KOLVEPreview

@@ -29,24 +29,11 @@ FormDesign PreviewDesign() {
     return d;
 }
 
-Printer& CurrentPrinter() {
-    return Printers::Current();
-}
-
 }  // namespace
 
 frmPreview::frmPreview() : Form(PreviewDesign()) {}
 
 frmPreview::~frmPreview() = default;
-
-template <class Body>
-bool frmPreview::CatchingAndUnload(const char* label, Body&& body) {
-    if (Catching(SourceText(Module::kPreview, QLatin1String(label)), std::forward<Body>(body))) {
-        return true;
-    }
-    Form::Unload();
-    return false;
-}
 
 frmPreview::Controls& frmPreview::Loaded() const {
     const_cast<frmPreview*>(this)->Load();

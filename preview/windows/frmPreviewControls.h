@@ -9,9 +9,11 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "core/LogError.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 #include "platform/PictureBox.h"
+#include "platform/Printers.h"
 #include "windows/frmPreview.h"
 
 namespace KOLVEPreview {
@@ -30,5 +32,18 @@ struct frmPreview::Controls {
     QPointer<QMenu> PrintPopup;
     QPointer<QAction> MenuPrint, MenuSetup, MenuOption, MenuClose;
 };
+
+inline Printer& CurrentPrinter() {
+    return Printers::Current();
+}
+
+template <class Body>
+bool frmPreview::CatchingAndUnload(const char* label, Body&& body) {
+    if (Catching(SourceText(Module::kPreview, QLatin1String(label)), std::forward<Body>(body))) {
+        return true;
+    }
+    Form::Unload();
+    return false;
+}
 
 }  // namespace KOLVEPreview

@@ -139,16 +139,16 @@ QString frmPrintStatus::StatusCaption() const {
 void frmPrintStatus::SetStatusCaption(const QString& caption) {
     Loaded().lblStatus->setText(caption);
 }
-int frmPrintStatus::ProgressMin() const {
-    return static_cast<int>(Loaded().ProgBar->Min());
+double frmPrintStatus::ProgressMin() const {
+    return Loaded().ProgBar->Min();
 }
-int frmPrintStatus::ProgressMax() const {
-    return static_cast<int>(Loaded().ProgBar->Max());
+double frmPrintStatus::ProgressMax() const {
+    return Loaded().ProgBar->Max();
 }
-int frmPrintStatus::ProgressValue() const {
-    return static_cast<int>(Loaded().ProgBar->Value());
+double frmPrintStatus::ProgressValue() const {
+    return Loaded().ProgBar->Value();
 }
-void frmPrintStatus::SetProgressValue(int value) {
+void frmPrintStatus::SetProgressValue(double value) {
     Loaded().ProgBar->SetValue(value);
 }
 GridControl& frmPrintStatus::SData() {

@@ -30,10 +30,10 @@ class frmPrintStatus final : public Form, public PrintStatusWindow {
 
     QString StatusCaption() const override;
     void SetStatusCaption(const QString& caption) override;
-    int ProgressMin() const override;
-    int ProgressMax() const override;
-    int ProgressValue() const override;
-    void SetProgressValue(int value) override;
+    double ProgressMin() const override;
+    double ProgressMax() const override;
+    double ProgressValue() const override;
+    void SetProgressValue(double value) override;
     GridControl& SData() override;
     PictureBox& pbSource() override;
 

@@ -111,6 +111,16 @@ TEST_P(ConnectionTest, StatementsCommitTheRowsAddedSoFar) {
     EXPECT_EQ(Db().Count("tblList_Hits_Summary"), 4);
 }
 
+TEST_P(ConnectionTest, AFailedScriptLeavesNothingHalfDoneAndTheConnectionUsable) {
+    AdoConnection connection(Db().Path());
+    ASSERT_TRUE(connection.Open());
+    EXPECT_THROW(connection.Execute("BEGIN; CREATE TABLE half_done (x TEXT); "
+                                    "INSERT INTO no_such_table VALUES ('x'); COMMIT;"),
+                 DataError);
+    EXPECT_THROW(connection.Query("SELECT count(*) FROM half_done"), DataError);
+    EXPECT_EQ(connection.Query("SELECT 1"), (std::vector<AdoConnection::Row>{{"1"}}));
+}
+
 TEST_P(ConnectionTest, RefusesStatementsWhenClosed) {
     AdoConnection connection(Db().Path());
     EXPECT_FALSE(connection.IsOpen());

@@ -200,6 +200,22 @@ TEST_P(RecordsetTest, MisuseRaisesClearErrors) {
     EXPECT_EQ(Db().Count(kVisits), 1);
 }
 
+TEST_P(RecordsetTest, OpensAgainAfterItsConnectionWasClosedAndReopened) {
+    AdoConnection connection(Db().Path());
+    ASSERT_TRUE(connection.Open());
+    AdoRecordset rs(connection);
+    ASSERT_TRUE(rs.Open(kVisitsQuery));
+    AddVisit(rs, 0);
+    EXPECT_TRUE(connection.Close());
+    EXPECT_FALSE(rs.IsRecordsetStateOpened());
+    EXPECT_FALSE(rs.Open(kVisitsQuery)) << "the connection is closed";
+    ASSERT_TRUE(connection.Open());
+    ASSERT_TRUE(rs.Open(kVisitsQuery));
+    AddVisit(rs, 1);
+    EXPECT_TRUE(rs.Close());
+    EXPECT_EQ(ItemUrls(Db()), ExpectedUrls(2));
+}
+
 TEST_P(RecordsetTest, OpensOnlySelectAllFromATable) {
     const char* accepted[] = {
         "SELECT * FROM tblList_Hits_Summary",

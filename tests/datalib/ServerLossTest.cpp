@@ -34,8 +34,7 @@ std::string Output(const std::string& command) {
 class PrivateServer {
   public:
     explicit PrivateServer(const std::string& folder) : folder_(folder + "/pg") {
-        const char* source = std::getenv("KOLVE_SOURCE_DIR");
-        script_ = std::string(source ? source : ".") + "/tools/pg-test-server";
+        script_ = DATALIB_PG_TEST_SERVER;
         // Lines of the form: export NAME='value'
         std::string out = Output(script_ + " start '" + folder_ + "' 2>/dev/null");
         std::size_t pos = 0;
@@ -113,9 +112,8 @@ TEST(ServerLossTest, ServerStoppedMidImportRaisesAndKeepsCommittedBatches) {
     SkipWithoutServer();
     TempFolder folder;
     PrivateServer server(folder.Path());
-    if (!server.Running()) {
-        GTEST_SKIP() << "could not start a private PostgreSQL server";
-    }
+    // The test server runs, so a second one must start too.
+    ASSERT_TRUE(server.Running()) << "could not start a private PostgreSQL server";
     std::string message;
     int addedAfterStop = 0;
     {

@@ -37,9 +37,9 @@ std::string Encode(const Entry& entry) {
     time.resize(8, ' ');
     bytes.replace(75, 8, time);
     bytes[83] = '\0';
-    for (const std::string* text : {&entry.siteUrl, &entry.webPath, &entry.documentPath,
-                                    &entry.userName, &entry.more[0], &entry.more[1],
-                                    &entry.more[2]}) {
+    for (const std::string* text :
+         {&entry.siteUrl, &entry.webPath, &entry.documentPath, &entry.userName, &entry.more[0],
+          &entry.more[1], &entry.more[2]}) {
         bytes += *text;
         bytes += '\0';
     }

@@ -23,7 +23,7 @@ TEST(LowerCaseTest, FastPathAgreesWithIcuForAsciiUnderEveryLocale) {
         SCOPED_TRACE(locale);
         LowerCaser lower(locale);
         for (int a = 1; a < 128; ++a) {
-            for (int b : {0, 'I', 'i', 'J', '.', 'Z'}) {
+            for (char b : {'\0', 'I', 'i', 'J', '.', 'Z'}) {
                 std::string text(1, static_cast<char>(a));
                 if (b != 0) {
                     text += static_cast<char>(b);
@@ -31,7 +31,8 @@ TEST(LowerCaseTest, FastPathAgreesWithIcuForAsciiUnderEveryLocale) {
                 ASSERT_EQ(lower.Lower(text), IcuLower(text, locale)) << text;
             }
         }
-        EXPECT_EQ(lower.Lower("HTTP://PORTAL/Sites/IT/"), IcuLower("HTTP://PORTAL/Sites/IT/", locale));
+        EXPECT_EQ(lower.Lower("HTTP://PORTAL/Sites/IT/"),
+                  IcuLower("HTTP://PORTAL/Sites/IT/", locale));
     }
 }
 
@@ -62,7 +63,7 @@ TEST(LowerCaseTest, DefaultIsIcusCurrentLocale) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("tr_TR"), status);
     ASSERT_TRUE(U_SUCCESS(status));
-    EXPECT_EQ(LowerCaser().Lower("SITES/IT"), "sites/\u0131t");
+    EXPECT_EQ(LowerCaser().Lower("SITES/IT"), "s\u0131tes/\u0131t");
     icu::Locale::setDefault(saved, status);
     EXPECT_EQ(LowerCaser("en_US").Lower("SITES/IT"), "sites/it");
 }

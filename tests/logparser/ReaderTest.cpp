@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <unicode/ucnv.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,7 +19,7 @@ using logtest::Entry;
 namespace {
 
 class ReaderTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { descriptors_ = logtest::OpenDescriptorCount(); }
     void TearDown() override { EXPECT_EQ(logtest::OpenDescriptorCount(), descriptors_); }
 
@@ -70,8 +70,8 @@ TEST_F(ReaderTest, OpenGivesItsCodeBySize) {
         off_t size;
         std::int32_t code;
     };
-    for (Case c : {Case{0, -3}, Case{1, 0}, Case{36, 0}, Case{1'000'000'000, 0},
-                   Case{1'000'000'001, -2}}) {
+    for (Case c :
+         {Case{0, -3}, Case{1, 0}, Case{36, 0}, Case{1'000'000'000, 0}, Case{1'000'000'001, -2}}) {
         SCOPED_TRACE(c.size);
         std::string path = Sparse(c.size);
         UsageLogReader reader;

@@ -56,7 +56,7 @@ TEST(MapSiteUrlTest, ReplacesTheHostKeyWithTheHostText) {
 }
 
 class ResolveSiteTest : public testing::Test {
-protected:
+  protected:
     platform::FarmTopology Farm(const std::string& json) {
         std::string path = dir_.File("farm.json");
         logtest::WriteFile(path, json);
@@ -100,17 +100,17 @@ TEST_F(ResolveSiteTest, ReadsTheFarmFile) {
         EXPECT_EQ(info.Bindings, c.bindings);
     }
     for (const char* unanswered :
-         {"http://nobody/", "https://portal/", "http://portal:8080/", "portal/sites/a",
-          "http:///", "ftp://portal/", "http://portal:99999/", ""}) {
+         {"http://nobody/", "https://portal/", "http://portal:8080/", "portal/sites/a", "http:///",
+          "ftp://portal/", "http://portal:99999/", ""}) {
         SCOPED_TRACE(unanswered);
         EXPECT_THROW(ResolveSite(unanswered, farm), SiteError);
     }
 }
 
 TEST_F(ResolveSiteTest, BadFarmFileIsAFailure) {
-    for (const char* bad : {"not json", "[]", R"({"virtualServers": [{"urls": ["x"]}]})",
-                            R"({"virtualServers": [{"urls": [], "hostName": 1}]})",
-                            R"({"computerName": 5})"}) {
+    for (const char* bad :
+         {"not json", "[]", R"({"virtualServers": [{"urls": ["x"]}]})",
+          R"({"virtualServers": [{"urls": [], "hostName": 1}]})", R"({"computerName": 5})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(Farm(bad), platform::FarmError);
     }

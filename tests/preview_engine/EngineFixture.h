@@ -19,7 +19,7 @@
 namespace KOLVEPreview::testing {
 
 class FakeGrid : public GridControl {
-public:
+  public:
     FakeGrid(int rows = 2, int cols = 2) { Resize(rows, cols); }
 
     // Every cell "r,c"; every row `rowHeight` high, every column `colWidth` wide.
@@ -66,7 +66,7 @@ public:
     // Reading this row's text raises error 9, as a grid that rejects it would.
     std::optional<int> failOnRow;
 
-private:
+  private:
     void Resize(int rows, int cols);
     size_t Row(int row) const;
     size_t Col(int col) const;
@@ -79,7 +79,7 @@ private:
 };
 
 class FakePreview : public PreviewWindow {
-public:
+  public:
     FakePreview() { box.SetAutoSize(true); }
     bool IsLoaded() const override { return loaded; }
     void ShowModal() override {
@@ -113,7 +113,7 @@ public:
 };
 
 class FakePrintStatus : public PrintStatusWindow {
-public:
+  public:
     FakePrintStatus() { box.SetAutoSize(true); }
     bool IsLoaded() const override { return loaded; }
     void ShowModal() override {
@@ -122,7 +122,9 @@ public:
     }
     void Unload() override { loaded = false; }
     QWidget* OwnerWidget() override { return nullptr; }
-    QString StatusCaption() const override { return captions.empty() ? QString() : captions.back(); }
+    QString StatusCaption() const override {
+        return captions.empty() ? QString() : captions.back();
+    }
     void SetStatusCaption(const QString& caption) override { captions.push_back(caption); }
     double ProgressMin() const override { return 0; }
     double ProgressMax() const override { return 100; }
@@ -141,7 +143,7 @@ public:
 
 // Puts fakes in place on this thread and takes them away again.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -159,7 +161,7 @@ protected:
     QTemporaryDir dir;
     QString logPath;
 
-private:
+  private:
     std::optional<ScopedMessageBoxHandler> handler_;
 };
 

@@ -7,10 +7,12 @@
 namespace KOLVEPreview::testing {
 namespace {
 
-QString Cell(int r, int c) { return QStringLiteral("%1,%2").arg(r).arg(c); }
+QString Cell(int r, int c) {
+    return QStringLiteral("%1,%2").arg(r).arg(c);
+}
 
 class CopyGridTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         source = FakeGrid::Filled(12, 8);
@@ -99,8 +101,8 @@ TEST_F(CopyGridTest, HeadingRowOnceForAnyFixedRows) {
         int rows;
         int firstSourceRow;
     };
-    for (const Case& c : {Case{0, 0, 4, 5, 1}, Case{0, 3, 6, 5, 3}, Case{2, 1, 3, 4, 1},
-                          Case{3, 10, 11, 3, 10}}) {
+    for (const Case& c :
+         {Case{0, 0, 4, 5, 1}, Case{0, 3, 6, 5, 3}, Case{2, 1, 3, 4, 1}, Case{3, 10, 11, 3, 10}}) {
         Settings().iFixedRows = c.fixedRows;
         source.fixedRows = c.fixedRows;
         FakeGrid target;

@@ -32,7 +32,8 @@ TEST_F(EngineTest, LogErrorShowsTheBoxThenAppendsTheLine) {
              QStringLiteral("9007.PrintAllPages"));
 
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Unable to show preview\r\nError: -5 - Broken thing"));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Unable to show preview\r\nError: -5 - Broken thing"));
     EXPECT_EQ(messages[0].title, QStringLiteral("KOLVE Preview"));
     EXPECT_EQ(messages[0].icon, msgbox::kInformation);
     EXPECT_EQ(messages[0].buttons, msgbox::kOkOnly);
@@ -81,7 +82,8 @@ TEST_F(EngineTest, FailingGridIsReportedOnceAndPrintingGoesOn) {
     PrintAllPages(Status().SData(), Status().pbSource());
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Unable to print\r\nError: 9 - Subscript out of range"));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Unable to print\r\nError: 9 - Subscript out of range"));
     const std::vector<QString> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].section('\t', 1, 1), QStringLiteral("PrinterComponent.9007.CopyGrid"));
@@ -108,12 +110,14 @@ TEST_F(EngineTest, WindowsWithoutFactoryFailClearly) {
     host.SetSourceGrid(&grid);
     EXPECT_NO_THROW(host.ShowPreview());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Unable to show preview\r\nError: 91 - ")));
-    EXPECT_EQ(LogLines().at(0).section('\t', 1, 1), QStringLiteral("PrinterComponent.9000.ShowPreview"));
+    EXPECT_TRUE(
+        messages[0].text.startsWith(QStringLiteral("Unable to show preview\r\nError: 91 - ")));
+    EXPECT_EQ(LogLines().at(0).section('\t', 1, 1),
+              QStringLiteral("PrinterComponent.9000.ShowPreview"));
 }
 
 class PrinterDialogTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         office = &Printers::RegisterRecordingPrinter(QStringLiteral("Office laser"));

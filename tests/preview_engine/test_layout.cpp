@@ -24,8 +24,8 @@ struct LayoutCase {
 std::vector<DataInfoRec> RowPages(int last, int perPage, int lastCol) {
     std::vector<DataInfoRec> pages;
     for (int first = 1; first <= last; first += perPage) {
-        pages.push_back({float(first), float(std::min(first + perPage - 1, last)), 1,
-                         float(lastCol), 0});
+        pages.push_back(
+            {float(first), float(std::min(first + perPage - 1, last)), 1, float(lastCol), 0});
     }
     return pages;
 }
@@ -81,12 +81,7 @@ const LayoutCase kCases[] = {
      8000,
      6000,
      4,
-     {{1, 9, 1, 2},
-      {1, 9, 3, 4},
-      {10, 18, 1, 2},
-      {10, 18, 3, 4},
-      {19, 27, 1, 2},
-      {19, 27, 3, 4}}},
+     {{1, 9, 1, 2}, {1, 9, 3, 4}, {10, 18, 1, 2}, {10, 18, 3, 4}, {19, 27, 1, 2}, {19, 27, 3, 4}}},
     // 7000 wide: more than W, not more than the drawing width.
     {"WidthBetweenWAndDrawingWidth", 5, 7, {}, {}, 1, 0, 8000, 6000, 2, {{1, 4, 1, 6}}},
     // Only the heading row, too tall for the page: one page of headings.
@@ -172,7 +167,8 @@ TEST_F(EngineTest, ModeFourPagesBeyondSixteenBitsAreAnOverflow) {
     EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral("Error: 6 - Overflow")));
     const std::vector<QString> lines = LogLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("PrinterComponent.9007.CalculageDataInfoForPage")));
+    EXPECT_TRUE(
+        lines[0].contains(QStringLiteral("PrinterComponent.9007.CalculageDataInfoForPage")));
 }
 
 }  // namespace

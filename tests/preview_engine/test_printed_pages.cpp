@@ -34,7 +34,7 @@ std::vector<Op> All(const Picture& page) {
 const QString kTimes = QStringLiteral("Times New Roman");
 
 class PrintedPagesTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         printer = &UsePrinterWithDrawingArea(8000, 6000);
@@ -58,7 +58,8 @@ TEST_F(PrintedPagesTest, OneSheetPerPageWithStatusFollowingThePages) {
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(printer->RecordedPages().size(), 3u);  // no blank sheet after the last
     EXPECT_EQ(printer->JobsEnded(), 1);
-    EXPECT_EQ(Status().captions, (std::vector<QString>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
+    EXPECT_EQ(Status().captions,
+              (std::vector<QString>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
     EXPECT_EQ(Status().values, (std::vector<double>{0, 50, 100, 0, 50, 100, 0, 50, 100}));
     for (int p = 1; p <= 3; ++p) {
         EXPECT_NE(FindText(printer->RecordedPages()[p - 1], PageOfText(p, 3)), nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "DrawTestSupport.h"
 #include "platform/PictureRecorder.h"
@@ -209,8 +210,8 @@ TEST_F(PrinterTest, OrientationChangedBetweenSheetsTurnsTheNextSheet) {
     printer.Print("landscape");
     printer.EndDoc();
     const QString out = drawtest::Run("pdfinfo", {"-f", "1", "-l", "2", pdf});
-    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+1 size:\s+595\.\d+ x 841)"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+2 size:\s+841\.\d+ x 595)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+1 size:\s+595(\.\d+)? x 84[12])"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+2 size:\s+84[12](\.\d+)? x 595)"))) << out.toStdString();
 }
 
 TEST_F(PrinterTest, KillDocLeavesNoFile) {

@@ -10,6 +10,20 @@ using namespace KOLVEPreview;
 
 namespace {
 
+// Exits 0 when EnsureApplication refuses the host's QCoreApplication.
+[[noreturn]] void RunWithHostCoreApplication() {
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    QCoreApplication host(argc, argv);
+    try {
+        EnsureApplication();
+    } catch (const PlatformError& error) {
+        std::exit(error.Number() == 429 && !error.Description().isEmpty() ? 0 : 2);
+    }
+    std::exit(1);
+}
+
 TEST(EnsureApplication, CreatesOneQApplicationWhenTheHostHasNone) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
     EnsureApplication();
@@ -21,20 +35,7 @@ TEST(EnsureApplication, CreatesOneQApplicationWhenTheHostHasNone) {
 
 TEST(EnsureApplicationDeathTest, RefusesAHostCoreApplication) {
     // In a fresh process: the test above leaves a QApplication behind.
-    EXPECT_EXIT(
-        {
-            int argc = 1;
-            char name[] = "host";
-            char* argv[] = {name, nullptr};
-            QCoreApplication host(argc, argv);
-            try {
-                EnsureApplication();
-            } catch (const PlatformError& error) {
-                std::exit(error.Number() == 429 && !error.Description().isEmpty() ? 0 : 2);
-            }
-            std::exit(1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunWithHostCoreApplication(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ public:
 
     std::vector<std::string> events;
     QPushButton* ok = nullptr;
-    std::function<void()> onActivate, onClick;
+    std::function<void()> onLoad, onActivate, onClick;
     std::function<void(int&)> onKey;
     bool cancelQueryUnload = false;
     std::vector<int> unhandled;
@@ -44,7 +44,11 @@ protected:
                 onClick();
         });
     }
-    void OnLoad() override { events.push_back("Load"); }
+    void OnLoad() override {
+        events.push_back("Load");
+        if (onLoad)
+            onLoad();
+    }
     void OnActivate() override {
         events.push_back("Activate");
         if (onActivate)
@@ -84,6 +88,22 @@ TEST(Form, LoadsOncePerLoadingAndUnloadDestroysTheWidget) {
     form.SetCaption("again");  // loads afresh, with fresh controls
     EXPECT_EQ(form.Count("Load"), 2);
     EXPECT_EQ(form.ok->parentWidget(), form.WidgetIfLoaded());
+}
+
+TEST(Form, AFailedLoadReachesTheCallerAndLeavesTheFormUnloaded) {
+    RecordingForm form;
+    form.onLoad = [] { throw PlatformError(91, "no printer"); };
+    try {
+        form.ShowModal();
+        ADD_FAILURE() << "the load's failure was lost";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(error.Number(), 91);
+    }
+    EXPECT_FALSE(form.IsLoaded());
+    EXPECT_EQ(TopForm(), nullptr);
+    form.onLoad = nullptr;
+    form.Load();
+    EXPECT_TRUE(form.IsLoaded());
 }
 
 TEST(Form, ShowModalReturnsWhenTheFormIsHiddenOrUnloaded) {
@@ -177,14 +197,15 @@ TEST(Form, AHandlerMayUnloadItsOwnFormAndGoOn) {
         form.Load();  // a fresh widget while the old one's click is running
         EXPECT_FALSE(button.isNull());
         button->setText("still here");
-        Soon([&] { form.Unload(); });
     };
     form.onActivate = [&] {
         if (form.Count("Activate") == 1)
             Soon([&] { form.ok->click(); });
     };
-    form.ShowModal();
+    form.ShowModal();  // the unload ended the showing
     EXPECT_EQ(form.Count("Load"), 2);
+    EXPECT_TRUE(form.IsLoaded());
+    EXPECT_FALSE(form.IsVisible());
     EXPECT_TRUE(button.isNull());  // deleted once its handler had returned
 }
 
@@ -200,7 +221,12 @@ TEST(Form, FailuresInHandlersAreReportedNotThrown) {
     RecordingForm shown;
     shown.onActivate = [&] {
         Soon([&] {
-            EXPECT_EQ(ErrorNumberOfShowModal(shown), 400);
+            try {
+                shown.ShowModal();
+                ADD_FAILURE() << "a form shown modally twice";
+            } catch (const PlatformError& error) {
+                EXPECT_EQ(error.Number(), 400);
+            }
             shown.Hide();
         });
     };

@@ -279,8 +279,9 @@ TEST(VSFlexGridPicture, EqualCellsOfAMergedColumnBecomeOne) {
     EXPECT_NEAR(a->y, 300 + (600 - lineHeight) / 2, 0.01);  // centred on rows 1..2
     // No line across the merged cells: the line at y 600 spans nothing.
     for (const DrawOp& op : grid.GetPicture().Operations())
-        if (const auto* line = std::get_if<ops::Line>(&op))
+        if (const auto* line = std::get_if<ops::Line>(&op)) {
             EXPECT_FALSE(line->y1 == 600 && line->y2 == 600);
+        }
 
     grid.SetMergeCells(kMergeRestrictColumns);  // x merges only where column 0 did
     EXPECT_EQ(count(Texts(grid.GetPicture()), "x"), 2);

@@ -63,8 +63,8 @@ inline constexpr std::string_view ComputerName = "SRV01";
 // Host names of the site as they appear in SiteUrl. With the farm file all
 // are the site; without one only those that differ from RootWebUrl in case.
 inline constexpr std::array<std::string_view, 6> SiteHosts = {
-    "http://portal",  "http://Portal",  "http://PORTAL.example.com",
-    "http://10.0.0.5", "http://srv01", "http://portal:8080"};
+    "http://portal",   "http://Portal", "http://PORTAL.example.com",
+    "http://10.0.0.5", "http://srv01",  "http://portal:8080"};
 // A second virtual server of the farm; its entries belong to no web of the
 // site.
 inline constexpr std::string_view ForeignHost = "http://extranet";
@@ -78,24 +78,24 @@ const std::vector<std::string>& UserNames();
 
 // One import of a generated log, for ExpectedRows.
 struct ImportQuery {
-    bool visits = true;         // "List Visits", else the hits summary
-    std::string_view webPath;   // one of WebPaths: the web of webURL
-    std::string_view folder;    // RootFolderName
+    bool visits = true;        // "List Visits", else the hits summary
+    std::string_view webPath;  // one of WebPaths: the web of webURL
+    std::string_view folder;   // RootFolderName
     std::int32_t type = 1;
-    bool withFarm = true;       // imported with FarmTopologyJson
+    bool withFarm = true;  // imported with FarmTopologyJson
 };
 
 // What a log holds: entries handed out before the first fatal defect, by
 // host, web and document.
 class Tally {
-public:
+  public:
     Tally();
     void Count(std::size_t host, std::size_t web, std::size_t document);
     // Rows an import of the log adds (when its table is open).
     std::uint64_t ExpectedRows(const ImportQuery& query) const;
     std::uint64_t Entries() const { return entries_; }
 
-private:
+  private:
     std::size_t Index(std::size_t host, std::size_t web, std::size_t document) const;
     std::vector<std::uint64_t> counts_;
     std::uint64_t entries_ = 0;
@@ -104,19 +104,19 @@ private:
 struct Summary {
     std::uint64_t entriesWritten = 0;  // whole entries, malformed ones too
     std::uint64_t bytesWritten = 0;
-    std::int32_t expectedResult = 1;   // of an import of the whole log
-    Tally handedOut;                   // entries an import walks before its result
+    std::int32_t expectedResult = 1;  // of an import of the whole log
+    Tally handedOut;                  // entries an import walks before its result
 };
 
 class Generator {
-public:
+  public:
     explicit Generator(Options options);
     // Streams the log; throws std::runtime_error when writing fails.
     Summary Write(std::ostream& out) const;
     // Writes the log to a file, replacing it.
     Summary WriteFile(const std::filesystem::path& path) const;
 
-private:
+  private:
     Options options_;
 };
 

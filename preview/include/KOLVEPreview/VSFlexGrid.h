@@ -125,7 +125,7 @@ public:
 
 private:
     const GridMetrics& Metrics() const;
-    const QString& Cell(int row, int col) const;  // cells_ must not be empty
+    const QString& Cell(int row, int col) const;  // unchecked
     // For each row, whether the cell merges with the one above it.
     std::vector<char> MergedWithAbove(int col, const std::vector<char>* leftColumn) const;
     void CheckRow(int row) const;
@@ -139,8 +139,10 @@ private:
     std::vector<double> colWidths_;
     std::vector<std::uint8_t> colAlignments_;
     std::vector<bool> mergeCols_;
-    // Row-major; empty until the first text is set, and again after Clear.
-    std::vector<QString> cells_;
+    // The texts row by row. Empty until the first text is set (and again
+    // after Clear); a row's vector is empty until it gets a text, and may be
+    // shorter than Cols (the rest has no text).
+    std::vector<std::vector<QString>> cells_;
     int mergeCells_ = kMergeNever;
     QString fontName_;
     double fontSize_ = 8;

@@ -1,0 +1,160 @@
+#include "ContentHash.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace KolveImport {
+namespace {
+
+constexpr std::uint64_t P1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t P2 = 0xC2B2AE3D27D4EB4Full;
+constexpr std::uint64_t P3 = 0x165667B19E3779F9ull;
+constexpr std::uint64_t P4 = 0x85EBCA77C2B2AE63ull;
+constexpr std::uint64_t P5 = 0x27D4EB2F165667C5ull;
+
+constexpr std::uint64_t Rotl(std::uint64_t x, int r) {
+    return (x << r) | (x >> (64 - r));
+}
+
+std::uint64_t Read64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+std::uint32_t Read32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint64_t Round(std::uint64_t acc, std::uint64_t lane) {
+    acc += lane * P2;
+    acc = Rotl(acc, 31);
+    return acc * P1;
+}
+
+std::uint64_t Merge(std::uint64_t acc, std::uint64_t lane) {
+    acc ^= Round(0, lane);
+    return acc * P1 + P4;
+}
+
+}  // namespace
+
+Xxh64::Xxh64(std::uint64_t seed)
+    : lanes_{seed + P1 + P2, seed + P2, seed, seed - P1}, seed_(seed) {}
+
+void Xxh64::Update(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    totalSize_ += size;
+    if (pendingSize_ > 0) {
+        const std::size_t take = std::min(size, pending_.size() - pendingSize_);
+        std::memcpy(pending_.data() + pendingSize_, p, take);
+        pendingSize_ += take;
+        p += take;
+        size -= take;
+        if (pendingSize_ < pending_.size()) {
+            return;
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            lanes_[i] = Round(lanes_[i], Read64(pending_.data() + 8 * i));
+        }
+        pendingSize_ = 0;
+    }
+    while (size >= 32) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            lanes_[i] = Round(lanes_[i], Read64(p + 8 * i));
+        }
+        p += 32;
+        size -= 32;
+    }
+    std::memcpy(pending_.data(), p, size);
+    pendingSize_ = size;
+}
+
+std::uint64_t Xxh64::Digest() const {
+    std::uint64_t h;
+    if (totalSize_ >= 32) {
+        h = Rotl(lanes_[0], 1) + Rotl(lanes_[1], 7) + Rotl(lanes_[2], 12) + Rotl(lanes_[3], 18);
+        for (std::uint64_t lane : lanes_) {
+            h = Merge(h, lane);
+        }
+    } else {
+        h = seed_ + P5;
+    }
+    h += totalSize_;
+    const unsigned char* p = pending_.data();
+    std::size_t left = pendingSize_;
+    while (left >= 8) {
+        h ^= Round(0, Read64(p));
+        h = Rotl(h, 27) * P1 + P4;
+        p += 8;
+        left -= 8;
+    }
+    if (left >= 4) {
+        h ^= static_cast<std::uint64_t>(Read32(p)) * P1;
+        h = Rotl(h, 23) * P2 + P3;
+        p += 4;
+        left -= 4;
+    }
+    while (left > 0) {
+        h ^= *p * P5;
+        h = Rotl(h, 11) * P1;
+        ++p;
+        --left;
+    }
+    h ^= h >> 33;
+    h *= P2;
+    h ^= h >> 29;
+    h *= P3;
+    h ^= h >> 32;
+    return h;
+}
+
+std::string FileFingerprint::HashText() const {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i) {
+        text[static_cast<std::size_t>(i)] = kDigits[(hash >> (4 * (15 - i))) & 0xF];
+    }
+    return text;
+}
+
+std::optional<FileFingerprint> Fingerprint(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    Xxh64 hash;
+    FileFingerprint print;
+    std::vector<unsigned char> chunk(1 << 20);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        hash.Update(chunk.data(), static_cast<std::size_t>(got));
+        print.size += static_cast<std::uint64_t>(got);
+    }
+    ::close(fd);
+    if (!ok) {
+        return std::nullopt;
+    }
+    print.hash = hash.Digest();
+    return print;
+}
+
+}  // namespace KolveImport

@@ -1,0 +1,35 @@
+// The command line of kolve-import.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace KolveImport {
+
+struct ImportOptions {
+    std::string report;
+    std::vector<std::string> logs;  // --log values and positional paths, in order
+    std::string database;
+    std::string date;
+    std::string webUrl;
+    std::string listName;
+    std::string rootFolder;
+    std::int32_t type = 0;
+    std::string farmFile;
+    bool initDb = false;
+    bool quiet = false;
+    bool force = false;
+    bool help = false;
+};
+
+struct ParsedOptions {
+    std::optional<ImportOptions> options;  // set when the line is valid
+    std::string error;                     // why it is not
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+std::string HelpText();
+
+}  // namespace KolveImport

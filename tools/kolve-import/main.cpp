@@ -1,0 +1,31 @@
+// kolve-import: imports usage logs into a report database.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ImportOptions.h"
+#include "ImportRun.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const KolveImport::ParsedOptions parsed = KolveImport::ParseOptions(args);
+    if (!parsed.options) {
+        std::cerr << "kolve-import: " << parsed.error << "\nTry 'kolve-import --help'.\n";
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::cout << KolveImport::HelpText();
+        return 0;
+    }
+    try {
+        return KolveImport::RunImports(*parsed.options,
+                                       {std::cout, stderr, ::isatty(STDERR_FILENO) == 1});
+    } catch (const std::exception& e) {
+        std::cerr << "kolve-import: " << e.what() << "\n";
+        return 1;
+    }
+}

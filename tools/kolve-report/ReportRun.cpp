@@ -1,0 +1,177 @@
+#include "ReportRun.h"
+
+#include <KOLVEPreview/IPrinter.h>
+#include <KOLVEPreview/VSFlexGrid.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "CsvReader.h"
+#include "ReportGrid.h"
+#include "SqliteTableReader.h"
+#include "core/PrintControlVariables.h"
+#include "platform/MessageBox.h"
+#include "platform/PaperSizes.h"
+#include "platform/Printers.h"
+
+namespace KolveReport {
+
+namespace {
+
+using namespace KOLVEPreview;
+
+const QString kPdfPrinterName = QStringLiteral("PDF");
+
+void Say(const QString& text) {
+    std::fprintf(stderr, "kolve-report: %s\n", text.toLocal8Bit().constData());
+}
+
+// Reports of the print side go to standard error as well as to the user; a
+// run that needed one has failed.
+class FailureCounter {
+  public:
+    explicit FailureCounter(bool interactive)
+        : scoped_([this, interactive](const MessageBoxRequest& request) {
+              ++count_;
+              Say(QString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
+              if (!interactive) {
+                  return msgbox::kOk;
+              }
+              // The modal box as well, with this handler out of the way.
+              MessageBoxHandler self = SetMessageBoxHandler({});
+              const int answer =
+                  MsgBox(request.text, request.buttons | request.icon, request.title);
+              SetMessageBoxHandler(std::move(self));
+              return answer;
+          }) {}
+    int Count() const { return count_; }
+
+  private:
+    int count_ = 0;
+    ScopedMessageBoxHandler scoped_;
+};
+
+// Chooses the printer the options name; false (with a message) when there is
+// no such printer.
+bool ChoosePrinter(const ReportOptions& o) {
+    if (!o.pdfPath.isEmpty()) {
+        Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, o.pdfPath));
+        return true;
+    }
+    if (!o.printerName.isEmpty()) {
+        const int index = Printers::IndexOf(o.printerName);
+        if (index < 0) {
+            Say(QStringLiteral("no printer named \"%1\"").arg(o.printerName));
+            return false;
+        }
+        Printers::SetCurrent(index);
+        return true;
+    }
+    if (Printers::Count() == 0) {
+        // Preview on a machine without printers: Print and Setup still work.
+        const QString path = QDir::current().filePath(QStringLiteral("report.pdf"));
+        Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, path));
+        Say(QStringLiteral("no printers here; Print writes %1").arg(path));
+    }
+    return true;
+}
+
+void SetTitle(IPrinter& printer, int line, const TitleOptions& t) {
+    if (t.text.isEmpty() && t.font.isEmpty() && t.size == 0 && t.align == 0) {
+        return;
+    }
+    // 0 and empty values leave the component's own settings.
+    const auto align = static_cast<TitleAlignment>(t.align);
+    const auto size = static_cast<qint16>(t.size);
+    switch (line) {
+        case 0:
+            printer.Title1(t.text, align, t.font, size);
+            break;
+        case 1:
+            printer.Title2(t.text, align, t.font, size);
+            break;
+        case 2:
+            printer.Title3(t.text, align, t.font, size);
+            break;
+        default:
+            printer.Title4(t.text, align, t.font, size);
+            break;
+    }
+}
+
+}  // namespace
+
+ReportTable ReadInput(const ReportOptions& options) {
+    if (!options.csvPath.isEmpty()) {
+        return ReadCsvFile(options.csvPath);
+    }
+    return ReadSqliteTable(options.dbPath, options.table);
+}
+
+int RunReport(const ReportOptions& o, const ReportTable& table) {
+    FailureCounter failures(o.preview || o.dialog);
+    if (!ChoosePrinter(o)) {
+        return kExitUsage;
+    }
+    try {
+        Printer& current = Printers::Current();
+        current.SetPaperSize(o.a4 ? kPaperA4 : kPaperLetter);
+        current.SetOrientation(o.landscape ? 2 : 1);
+    } catch (const std::exception& e) {
+        Say(QStringLiteral("cannot set up the printer: %1").arg(QString::fromLocal8Bit(e.what())));
+        return kExitFailed;
+    }
+
+    VSFlexGrid grid;
+    FillGrid(grid, table, GridSizing{o.rowHeight, o.colWidth});
+
+    IPrinter printer;
+    printer.SetSourceGrid(&grid);
+    for (int i = 0; i < 4; ++i) {
+        SetTitle(printer, i, o.titles[static_cast<size_t>(i)]);
+    }
+    if (!o.date.isEmpty()) {
+        printer.CurrDate(o.date,
+                         o.dateFont.isEmpty() ? QStringLiteral("Times New Roman") : o.dateFont,
+                         static_cast<qint16>(o.dateSize > 0 ? o.dateSize : 10));
+    }
+    printer.SetTitleSeprator(o.separator);
+    if (o.startRow > 0) {
+        printer.SetStartRow(Variant(static_cast<qint32>(o.startRow)));
+    }
+    if (!o.errorLog.isEmpty()) {
+        printer.SetErrorLogFile(o.errorLog);
+    }
+
+    if (o.pageNumber) {
+        // The preview sets its own corner when it loads; load it first, then
+        // put ours, and have it lay the report out again when it shows.
+        PrintControlVariables& s = Settings();
+        try {
+            s.frmPreview().OwnerWidget();
+        } catch (const std::exception& e) {
+            Say(QString::fromLocal8Bit(e.what()));
+            return kExitFailed;
+        }
+        s.strPageNoPos = *o.pageNumber;
+        s.bRecalcPages = true;
+    }
+
+    if (o.preview) {
+        printer.ShowPreview();
+    } else {
+        if (!o.pdfPath.isEmpty()) {
+            QFile::remove(o.pdfPath);  // so a failed job leaves no stale file behind
+        }
+        printer.PrintReport(o.dialog);
+        if (!o.pdfPath.isEmpty() && !o.dialog && !QFileInfo(o.pdfPath).isFile()) {
+            Say(QStringLiteral("no PDF was written to %1").arg(o.pdfPath));
+            return kExitFailed;
+        }
+    }
+    Settings().ReleaseWindows();
+    return failures.Count() > 0 ? kExitFailed : kExitDone;
+}
+
+}  // namespace KolveReport

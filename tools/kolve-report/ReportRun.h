@@ -1,0 +1,23 @@
+// One run of the tool as a host of the print side: the printer, the grid,
+// the header settings through IPrinter, then the preview or the print.
+#pragma once
+
+#include <QString>
+
+#include "ReportOptions.h"
+#include "ReportTable.h"
+
+namespace KolveReport {
+
+// Exit statuses.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;  // printing failed (reported on standard error)
+inline constexpr int kExitUsage = 2;   // bad options or unreadable input
+
+// Reads the input the options name; raises InputError.
+ReportTable ReadInput(const ReportOptions& options);
+
+// Needs the application object. Messages go to standard error.
+int RunReport(const ReportOptions& options, const ReportTable& table);
+
+}  // namespace KolveReport

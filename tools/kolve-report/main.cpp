@@ -1,0 +1,54 @@
+// kolve-report: prints, previews or writes to PDF a report read from a CSV
+// file or a report table of an SQLite database.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ReportOptions.h"
+#include "ReportRun.h"
+
+namespace {
+
+bool HasDisplay() {
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const KolveReport::ParseResult parsed = KolveReport::ParseReportOptions(arguments);
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "kolve-report: %s\nTry kolve-report --help.\n",
+                     parsed.error.toLocal8Bit().constData());
+        return KolveReport::kExitUsage;
+    }
+    const KolveReport::ReportOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(KolveReport::UsageText().toLocal8Bit().constData(), stdout);
+        return KolveReport::kExitDone;
+    }
+
+    KolveReport::ReportTable table;
+    try {
+        table = KolveReport::ReadInput(options);
+    } catch (const KolveReport::InputError& e) {
+        std::fprintf(stderr, "kolve-report: %s\n", e.what());
+        return KolveReport::kExitUsage;
+    }
+
+    const bool interactive = options.preview || options.dialog;
+    if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (interactive) {
+            std::fprintf(stderr, "kolve-report: --preview and --dialog need a display\n");
+            return KolveReport::kExitUsage;
+        }
+        // Printing needs fonts, not a screen.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    return KolveReport::RunReport(options, table);
+}
