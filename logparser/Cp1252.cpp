@@ -49,21 +49,36 @@ constexpr std::array<Utf8Char, 256> BuildTable() {
 
 constexpr std::array<Utf8Char, 256> kTable = BuildTable();
 
+template <typename T>
+std::uint64_t Load(const char* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// Texts are short: OR their bytes together a word at a time, the tail as
+// one overlapping word, with no branch on the data.
 bool IsAscii(const char* p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ULL) {
-            return false;
+    std::uint64_t bits = 0;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            bits |= Load<std::uint64_t>(p + i);
+        }
+        bits |= Load<std::uint64_t>(p + n - 8);
+    } else {
+        if (n & 4) {
+            bits |= Load<std::uint32_t>(p);
+            p += 4;
+        }
+        if (n & 2) {
+            bits |= Load<std::uint16_t>(p);
+            p += 2;
+        }
+        if (n & 1) {
+            bits |= static_cast<unsigned char>(*p);
         }
     }
-    for (; i < n; ++i) {
-        if (static_cast<unsigned char>(p[i]) & 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return (bits & 0x8080808080808080ULL) == 0;
 }
 
 }  // namespace
@@ -73,11 +88,19 @@ void AssignCp1252AsUtf8(std::string_view bytes, std::string& out) {
         out.assign(bytes);
         return;
     }
-    out.clear();
+    // Room for the worst case, three bytes each, then cut to what was used.
+    out.resize(bytes.size() * 3);
+    char* w = out.data();
     for (unsigned char b : bytes) {
-        const Utf8Char& u = kTable[b];
-        out.append(u.bytes, u.size);
+        if (b < 0x80) {
+            *w++ = static_cast<char>(b);
+        } else {
+            const Utf8Char& u = kTable[b];
+            std::memcpy(w, u.bytes, 3);
+            w += u.size;
+        }
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 std::string_view Cp1252CharAsUtf8(unsigned char byte) {

@@ -2,33 +2,37 @@
 // import needs it.
 #pragma once
 
-#include <array>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <string>
 #include <string_view>
 
 namespace DUVEzo {
 
+// One per thread of work: it keeps scratch space between calls.
 class LowerCaser {
   public:
     // The locale in effect now: ICU's default, which follows the environment.
     LowerCaser();
     // A given ICU locale id, e.g. "tr_TR".
-    explicit LowerCaser(std::string localeId);
+    explicit LowerCaser(const std::string& localeId);
 
     // Replaces out with the lower-case form of the UTF-8 text.
     void Lower(std::string_view text, std::string& out) const;
     std::string Lower(std::string_view text) const;
 
-    const std::string& LocaleId() const { return localeId_; }
+    const char* LocaleId() const { return locale_.getName(); }
 
   private:
     void LowerWithIcu(std::string_view text, std::string& out) const;
 
-    std::string localeId_;
-    // Bytes whose lower case under this locale is not their ASCII lower case
-    // (under Turkish, 'I' becomes dotless U+0131). Every byte from 0x80 is
-    // marked too, so the byte loop only ever sees plain ASCII.
-    std::array<bool, 256> needsIcu_{};
+    icu::Locale locale_;
+    // ASCII letters whose lower case under this locale is not their ASCII
+    // lower case (under Turkish, 'I' becomes dotless U+0131). A text that
+    // holds one, or any byte from 0x80, goes to ICU.
+    std::string lowersUnlikeAscii_;
+    mutable icu::UnicodeString scratch_;
 };
 
 }  // namespace DUVEzo

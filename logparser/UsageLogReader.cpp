@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstring>
 
 #include "Cp1252.h"
@@ -26,13 +27,33 @@ std::uint32_t U16(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
 }
 
+// Offset of the first NUL in p[0, n), or n. Texts are short, so a word at a
+// time inline beats a call to memchr.
+std::size_t FindNul(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            // The lowest flagged byte is always the first zero byte.
+            if (std::uint64_t zero = (word - kOnes) & ~word & kHighs) {
+                return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+            }
+        }
+    }
+    while (i < n && p[i] != 0) {
+        ++i;
+    }
+    return i;
+}
+
 // A text runs to its first NUL; one that has none ends with its entry, so
 // nothing past the entry is ever read.
 std::string_view TextAt(const unsigned char* entry, std::size_t at, std::size_t entryLength) {
     const char* start = reinterpret_cast<const char*>(entry) + at;
-    const void* nul = std::memchr(start, 0, entryLength - at);
-    std::size_t length = nul != nullptr ? static_cast<const char*>(nul) - start : entryLength - at;
-    return {start, length};
+    return {start, FindNul(start, entryLength - at)};
 }
 
 }  // namespace

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "PostgresCopyWriter.h"
 #include "SqlText.h"
 
 namespace Zorvat::Application::Data {
 namespace {
-
-// Rows go to libpq in pieces of about this size: large enough to keep calls
-// few, small enough to notice a lost server well before a batch ends.
-constexpr std::size_t kSendSize = 64 * 1024;
 
 std::string Trimmed(const char* message) {
     std::string text = message ? message : "";
@@ -21,145 +18,6 @@ std::string Trimmed(const char* message) {
 }
 
 }  // namespace
-
-// Adds rows to one table by COPY ... FROM STDIN; each batch is one COPY,
-// which the server commits as a whole when it ends.
-class PostgresRowWriter final : public RowWriter {
-  public:
-    PostgresRowWriter(PostgresBackend& backend, std::string copySql, std::size_t columns)
-        : backend_(&backend), copySql_(std::move(copySql)), columns_(columns) {
-        buffer_.reserve(kSendSize + 4096);
-    }
-    ~PostgresRowWriter() override {
-        if (!backend_) {
-            return;
-        }
-        try {
-            EndCopy();
-        } catch (const std::exception&) {
-        }
-        if (backend_) {
-            backend_->Forget(this);
-        }
-    }
-
-    void Write(const RowValues& row) override {
-        if (!backend_) {
-            throw DataError("the connection of the record set is closed");
-        }
-        if (!copying_) {
-            backend_->StartCopy(this);
-            copying_ = true;
-        }
-        for (std::size_t i = 0; i < columns_; ++i) {
-            if (i > 0) {
-                buffer_ += '\t';
-            }
-            if (row.isSet[i]) {
-                AppendCopyValue(buffer_, row.text[i]);
-            } else {
-                buffer_ += "\\N";
-            }
-        }
-        buffer_ += '\n';
-        ++rows_;
-        if (buffer_.size() >= kSendSize) {
-            Send();
-        }
-        if (rows_ >= backend_->BatchSize()) {
-            EndCopy();
-        }
-    }
-
-    void Finish() override {
-        if (!backend_) {
-            return;
-        }
-        PostgresBackend* backend = backend_;
-        try {
-            EndCopy();
-        } catch (...) {
-            backend_ = nullptr;
-            backend->Forget(this);
-            throw;
-        }
-        backend_ = nullptr;
-        backend->Forget(this);
-    }
-
-    bool IsAttached() const override { return backend_ != nullptr; }
-    void Detach() { backend_ = nullptr; }
-
-    // Ends the batch's COPY; the server then commits it.
-    void EndCopy() {
-        if (!copying_) {
-            return;
-        }
-        if (!buffer_.empty()) {
-            Send();
-        }
-        PGconn* connection = backend_->Handle();
-        if (PQputCopyEnd(connection, nullptr) != 1) {
-            Abandon(backend_->FailureMessage());
-        }
-        std::string failure;
-        while (PGresult* raw = PQgetResult(connection)) {
-            PostgresResult result(raw);
-            if (PQresultStatus(raw) != PGRES_COMMAND_OK && failure.empty()) {
-                failure = Trimmed(PQresultErrorMessage(raw));
-            }
-        }
-        Ended();
-        if (!failure.empty()) {
-            throw DataError(failure);
-        }
-    }
-
-  private:
-    void Send() {
-        PGconn* connection = backend_->Handle();
-        if (PQputCopyData(connection, buffer_.data(), static_cast<int>(buffer_.size())) != 1) {
-            Abandon(backend_->FailureMessage());
-        }
-        buffer_.clear();
-        // Reads what the server sent, so that a server gone away is noticed
-        // now and not only when the batch ends.
-        if (!PQconsumeInput(connection) || PQstatus(connection) != CONNECTION_OK) {
-            Abandon(backend_->FailureMessage());
-        }
-    }
-
-    // Drops the batch in flight (the server rolls its COPY back) and raises.
-    [[noreturn]] void Abandon(std::string message) {
-        PGconn* connection = backend_->Handle();
-        if (PQstatus(connection) == CONNECTION_OK) {
-            // Still in the COPY: end it as failed, then take its results.
-            if (PQputCopyEnd(connection, "abandoned by the client") == 1) {
-                while (PGresult* raw = PQgetResult(connection)) {
-                    PQclear(raw);
-                }
-            }
-        }
-        Ended();
-        throw DataError(message.empty() ? "the COPY to the server failed" : message);
-    }
-
-    void Ended() {
-        buffer_.clear();
-        rows_ = 0;
-        copying_ = false;
-        backend_->CopyEnded(this);
-    }
-
-    PostgresBackend* backend_;  // not owned; cleared when the backend lets go
-    std::string copySql_;
-    std::size_t columns_;
-    std::string buffer_;
-    std::size_t rows_ = 0;
-    bool copying_ = false;
-
-    friend class PostgresBackend;
-};
 
 PostgresBackend::PostgresBackend(std::string uri) : uri_(std::move(uri)) {}
 
@@ -182,6 +40,12 @@ bool PostgresBackend::Open(bool /*createMissing: a server database is made by it
         keys.push_back("connect_timeout");
         values.push_back("10");
     }
+    // Over TCP, a peer that vanished without closing would otherwise leave a
+    // send waiting for many minutes; sockets in a folder fail at once.
+    keys.push_back("tcp_user_timeout");
+    values.push_back("60000");
+    keys.push_back("keepalives_idle");
+    values.push_back("60");
     keys.push_back("dbname");
     values.push_back(uri_.c_str());
     keys.push_back(nullptr);
@@ -218,7 +82,7 @@ bool PostgresBackend::Close() {
     } catch (const DataError& e) {
         failure = e.what();
     }
-    for (PostgresRowWriter* writer : writers_) {
+    for (PostgresCopyWriter* writer : writers_) {
         writer->Detach();
     }
     writers_.clear();
@@ -236,33 +100,61 @@ void PostgresBackend::EndCopy() {
     }
 }
 
-void PostgresBackend::StartCopy(PostgresRowWriter* writer) {
+void PostgresBackend::StartCopy(PostgresCopyWriter* writer) {
     EndCopy();
     if (PQstatus(connection_.get()) != CONNECTION_OK) {
-        throw DataError(FailureMessage());
+        throw DataError(TakeFailure().message);
     }
-    PostgresResult result(PQexec(connection_.get(), writer->copySql_.c_str()));
+    PostgresResult result(PQexec(connection_.get(), writer->CopySql().c_str()));
     if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
         std::string message = Trimmed(PQresultErrorMessage(result.get()));
-        throw DataError(message.empty() ? FailureMessage() : message);
+        throw DataError(message.empty() ? TakeFailure().message : message);
     }
     copying_ = writer;
 }
 
-void PostgresBackend::CopyEnded(PostgresRowWriter* writer) {
+void PostgresBackend::CopyEnded(PostgresCopyWriter* writer) {
     if (copying_ == writer) {
         copying_ = nullptr;
     }
 }
 
-void PostgresBackend::Forget(PostgresRowWriter* writer) {
+void PostgresBackend::Forget(PostgresCopyWriter* writer) {
     CopyEnded(writer);
     writers_.erase(std::remove(writers_.begin(), writers_.end(), writer), writers_.end());
 }
 
-std::string PostgresBackend::FailureMessage() {
+bool ServerFailure::RefusedRow() const {
+    // Data exceptions and constraint violations concern one row; anything
+    // else (the server going away, the table dropped) concerns the batch.
+    return copyLine > 0 && (sqlstate.rfind("22", 0) == 0 || sqlstate.rfind("23", 0) == 0);
+}
+
+namespace {
+
+ServerFailure FailureOf(PGresult* result) {
+    ServerFailure failure;
+    failure.message = Trimmed(PQresultErrorMessage(result));
+    if (const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE)) {
+        failure.sqlstate = state;
+    }
+    // "COPY table, line 3, column x: ..." names the refused row.
+    if (const char* context = PQresultErrorField(result, PG_DIAG_CONTEXT)) {
+        std::string_view text(context);
+        std::size_t copy = text.rfind("COPY ");
+        std::size_t line = copy == std::string_view::npos ? copy : text.find(", line ", copy);
+        if (line != std::string_view::npos) {
+            failure.copyLine = std::strtol(context + line + 7, nullptr, 10);
+        }
+    }
+    return failure;
+}
+
+}  // namespace
+
+ServerFailure PostgresBackend::TakeFailure() {
     PGconn* connection = connection_.get();
-    std::string message;
+    ServerFailure failure;
     // An error the server sent (say, that it is shutting down) says more than
     // libpq's own account of the broken pipe; take it if it is already here.
     while (!PQisBusy(connection)) {
@@ -273,16 +165,51 @@ std::string PostgresBackend::FailureMessage() {
         PostgresResult result(raw);
         ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            failure.stillCopying = true;
             break;
         }
-        if (message.empty()) {
-            message = Trimmed(PQresultErrorMessage(raw));
+        if (failure.message.empty() && status != PGRES_COMMAND_OK) {
+            bool stillCopying = failure.stillCopying;
+            failure = FailureOf(raw);
+            failure.stillCopying = stillCopying;
         }
     }
-    if (message.empty()) {
-        message = Trimmed(PQerrorMessage(connection));
+    if (failure.message.empty()) {
+        failure.message = Trimmed(PQerrorMessage(connection));
     }
-    return message;
+    if (failure.message.empty()) {
+        failure.message = "the COPY to the server failed";
+    }
+    return failure;
+}
+
+std::optional<ServerFailure> PostgresBackend::TakeCopyResults() {
+    std::optional<ServerFailure> failure;
+    while (PGresult* raw = PQgetResult(connection_.get())) {
+        PostgresResult result(raw);
+        if (PQresultStatus(raw) != PGRES_COMMAND_OK && !failure) {
+            failure = FailureOf(raw);
+        }
+    }
+    return failure;
+}
+
+std::optional<ServerFailure> PostgresBackend::CopyOnce(const std::string& sql,
+                                                       std::string_view data) {
+    PGconn* connection = connection_.get();
+    PostgresResult start(PQexec(connection, sql.c_str()));
+    if (PQresultStatus(start.get()) != PGRES_COPY_IN) {
+        return FailureOf(start.get());
+    }
+    if (PQputCopyData(connection, data.data(), static_cast<int>(data.size())) != 1 ||
+        PQputCopyEnd(connection, nullptr) != 1) {
+        ServerFailure failure = TakeFailure();
+        if (failure.stillCopying && PQputCopyEnd(connection, "abandoned by the client") == 1) {
+            TakeCopyResults();
+        }
+        return failure;
+    }
+    return TakeCopyResults();
 }
 
 PostgresResult PostgresBackend::Run(std::string_view sql,
@@ -408,7 +335,7 @@ std::unique_ptr<RowWriter> PostgresBackend::OpenWriter(const TableInfo& table) {
         sql += QuoteIdentifier(table.columns[i]);
     }
     sql += ") FROM STDIN";
-    auto writer = std::make_unique<PostgresRowWriter>(*this, std::move(sql), table.columns.size());
+    auto writer = std::make_unique<PostgresCopyWriter>(*this, std::move(sql), table.columns.size());
     writers_.push_back(writer.get());
     return writer;
 }

@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,17 @@
 
 namespace Zorvat::Application::Data {
 
-class PostgresRowWriter;
+class PostgresCopyWriter;
+
+// What the server or libpq said about a failed step.
+struct ServerFailure {
+    std::string message;
+    std::string sqlstate;
+    long copyLine = 0;          // the line of the COPY the server refused, or 0
+    bool stillCopying = false;  // the session is still inside the COPY
+    // One row refused (a bad value, a constraint), the rest of the COPY fine.
+    bool RefusedRow() const;
+};
 
 struct PostgresCloser {
     void operator()(PGconn* connection) const { PQfinish(connection); }
@@ -42,11 +53,15 @@ class PostgresBackend final : public AdoConnection::Backend {
 
     // For the writers: one COPY runs on the session at a time.
     PGconn* Handle() const { return connection_.get(); }
-    void StartCopy(PostgresRowWriter* writer);
-    void CopyEnded(PostgresRowWriter* writer);
-    void Forget(PostgresRowWriter* writer);
-    // The server's or libpq's account of the last failure.
-    std::string FailureMessage();
+    void StartCopy(PostgresCopyWriter* writer);
+    void CopyEnded(PostgresCopyWriter* writer);
+    void Forget(PostgresCopyWriter* writer);
+    // The server's or libpq's account of the last failure, without waiting.
+    ServerFailure TakeFailure();
+    // The outcome of a COPY that was ended; nullopt when it was stored.
+    std::optional<ServerFailure> TakeCopyResults();
+    // A whole COPY of ready data, for storing again what a failed one held.
+    std::optional<ServerFailure> CopyOnce(const std::string& sql, std::string_view data);
 
   private:
     void EndCopy();
@@ -56,8 +71,8 @@ class PostgresBackend final : public AdoConnection::Backend {
 
     std::string uri_;
     PostgresHandle connection_;
-    PostgresRowWriter* copying_ = nullptr;     // not owned
-    std::vector<PostgresRowWriter*> writers_;  // not owned; each removes itself
+    PostgresCopyWriter* copying_ = nullptr;     // not owned
+    std::vector<PostgresCopyWriter*> writers_;  // not owned; each removes itself
 };
 
 }  // namespace Zorvat::Application::Data

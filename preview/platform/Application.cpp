@@ -1,7 +1,7 @@
 #include "platform/Application.h"
 
 #include <QApplication>
-#include <memory>
+#include <new>
 
 #include "platform/PlatformError.h"
 
@@ -16,11 +16,14 @@ void EnsureApplication() {
     static int argc = 1;
     static char name[] = "KOLVEPreview";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> ours;
 
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        ours = std::make_unique<QApplication>(argc, argv);
+        // Ours lives as long as the process and is never destroyed: by the
+        // time static objects go, Qt's own are gone and its destructor would
+        // crash. Static storage keeps everything it holds reachable.
+        alignas(QApplication) static unsigned char storage[sizeof(QApplication)];
+        new (storage) QApplication(argc, argv);
         return;
     }
     if (!qobject_cast<QApplication*>(app))

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <vector>
 
 #include "platform/Picture.h"
+
+class QFontMetricsF;
 
 namespace KOLVEPreview {
 
@@ -14,6 +18,10 @@ struct GridMetrics {
     double lineHeight = 0;  // twips
     double defaultRowHeight = 0;
     double defaultColWidth = 0;
+    // Advances of the common Latin characters, measured on first use (below
+    // 0: not yet). Measuring a whole text through Qt costs microseconds; a
+    // page of cells is laid out hundreds of times a second while printing.
+    std::vector<double> advances;
 };
 
 namespace grid {
@@ -35,6 +43,23 @@ inline QString OneLine(const QString& text) {
     }
     return text;
 }
+
+// Widths of one-line texts in the grid's font. Texts of common Latin
+// characters are summed from the advance table (the fonts we use apply no
+// kerning to them); any other text is measured whole by Qt.
+class TextWidths {
+public:
+    TextWidths(GridMetrics& metrics, const QFontMetricsF& fm) : metrics_(metrics), fm_(fm) {}
+    double Width(const QString& text);
+    // The text cut at the end with an ellipsis to fit room; empty when not
+    // even the ellipsis fits.
+    QString Elided(const QString& text, double room);
+
+private:
+    bool Advance(char16_t ch, double& advance);
+    GridMetrics& metrics_;
+    const QFontMetricsF& fm_;
+};
 
 }  // namespace grid
 }  // namespace KOLVEPreview

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/GridMetrics.h"
 #include "platform/TextMetrics.h"
@@ -22,16 +23,35 @@ constexpr unsigned kHeadingFill = 0xE0E0E0;
 constexpr unsigned kLineColor = 0x808080;
 constexpr double kLineWidth = 15;
 
-bool IsNumber(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    bool ok = false;
-    QLocale::c().toDouble(trimmed, &ok);
-    if (!ok)
-        QLocale().toDouble(trimmed, &ok);
-    return ok;
-}
+// Whether a text reads as a number, in the C locale or the user's. Most
+// texts are turned down by a glance at their characters.
+class NumberTest {
+public:
+    bool operator()(const QString& text) {
+        bool digit = false;
+        for (QChar ch : text) {
+            if (ch.isDigit())
+                digit = true;
+            else if (!ch.isSpace() && !ch.isPunct() && !ch.isSymbol() && ch != QLatin1Char('e') &&
+                     ch != QLatin1Char('E'))
+                return false;
+        }
+        if (!digit)
+            return false;
+        const QString trimmed = text.trimmed();
+        bool ok = false;
+        QLocale::c().toDouble(trimmed, &ok);
+        if (!ok) {
+            if (!user_)
+                user_ = QLocale();
+            user_->toDouble(trimmed, &ok);
+        }
+        return ok;
+    }
+
+private:
+    std::optional<QLocale> user_;
+};
 
 // Lines lie inside the picture: the outer ones move in by half a pen.
 double Inside(double at, double total) {
@@ -61,7 +81,7 @@ std::vector<char> VSFlexGrid::MergedWithAbove(int col, const std::vector<char>* 
 }
 
 Picture VSFlexGrid::GetPicture() const {
-    const GridMetrics& metrics = Metrics();
+    GridMetrics& metrics = Metrics();
 
     std::vector<double> xs(static_cast<size_t>(cols_) + 1, 0.0);
     std::vector<double> ys(static_cast<size_t>(rows_) + 1, 0.0);
@@ -118,7 +138,8 @@ Picture VSFlexGrid::GetPicture() const {
     }
 
     if (!cells_.empty()) {
-        const QFontMetricsF& fm = ThreadFontCache().Get(metrics.font).metrics;
+        grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
+        NumberTest isNumber;
         const double lineHeight = metrics.lineHeight;
         for (int c = 0; c < cols_; ++c) {
             const double x0 = xs[c], x1 = xs[c + 1];
@@ -136,16 +157,16 @@ Picture VSFlexGrid::GetPicture() const {
                 if (raw.isEmpty() || y1 - y0 < lineHeight / 2)
                     continue;
                 QString text = OneLine(raw);
-                double textWidth = fm.horizontalAdvance(text);
+                double textWidth = widths.Width(text);
                 if (textWidth > room) {
-                    text = fm.elidedText(text, Qt::ElideRight, room);
+                    text = widths.Elided(text, room);
                     if (text.isEmpty())
                         continue;
-                    textWidth = fm.horizontalAdvance(text);
+                    textWidth = widths.Width(text);
                 }
                 int horizontal, vertical;  // 0 left/top, 1 centre, 2 right/bottom
                 if (alignment == kAlignGeneral) {
-                    horizontal = IsNumber(raw) ? 2 : 0;
+                    horizontal = isNumber(raw) ? 2 : 0;
                     vertical = 1;
                 } else {
                     horizontal = alignment / 3;

@@ -1,6 +1,7 @@
 #include "platform/OpReplayer.h"
 
 #include <QColor>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPen>
 
@@ -37,20 +38,50 @@ void OpReplayer::Forget() {
 }
 
 void OpReplayer::Draw(const ops::Text& t) {
-    Flush();
     const ResolvedFont& f = fonts_.Get(t.font);
-    if (!haveFont_ || !(font_ == t.font)) {
-        painter_.setFont(f.font);
-        font_ = t.font;
+    const QPointF baseline(t.x, t.y + f.ascent);
+    if (runFont_ && (runFont_ != &f || runColor_ != t.color)) {
+        FlushText();
+    }
+    if (f.AppendGlyphs(t.text, baseline, runGlyphs_, runPositions_)) {
+        runFont_ = &f;
+        runColor_ = t.color;
+        return;
+    }
+    FlushText();
+    UseFont(t.font, f.font);
+    UsePen(t.color, 0);
+    painter_.drawText(baseline, t.text);
+}
+
+void OpReplayer::UseFont(const FontSpec& spec, const QFont& font) {
+    if (!haveFont_ || !(font_ == spec)) {
+        painter_.setFont(font);
+        font_ = spec;
         haveFont_ = true;
     }
-    UsePen(t.color, 0);
-    painter_.drawText(QPointF(t.x, t.y + f.ascent), t.text);
+}
+
+void OpReplayer::FlushText() {
+    if (!runFont_) {
+        return;
+    }
+    if (!runGlyphs_.isEmpty()) {
+        UsePen(runColor_, 0);
+        QGlyphRun run;
+        run.setRawFont(runFont_->raw);
+        run.setGlyphIndexes(runGlyphs_);
+        run.setPositions(runPositions_);
+        painter_.drawGlyphRun(QPointF(0, 0), run);
+    }
+    runFont_ = nullptr;
+    runGlyphs_.clear();
+    runPositions_.clear();
 }
 
 void OpReplayer::Draw(const ops::Line& l) {
     if (!lines_.isEmpty() && (lineColor_ != l.color || lineWidth_ != l.width)) {
-        Flush();
+        FlushLines();
     }
     lineColor_ = l.color;
     lineWidth_ = l.width;
@@ -110,6 +141,11 @@ void OpReplayer::UsePen(unsigned color, double width) {
 }
 
 void OpReplayer::Flush() {
+    FlushText();
+    FlushLines();
+}
+
+void OpReplayer::FlushLines() {
     if (lines_.isEmpty()) {
         return;
     }

@@ -1,10 +1,15 @@
 // Draws display-list operations on a painter whose transform maps twips to
-// device units. Pen, brush and font are set only when they change and runs
-// of lines go out in one call, so keep one replayer for a whole page and
-// Flush before the painter is used otherwise.
+// device units. Pen, brush and font are set only when they change; runs of
+// lines, and runs of texts in one font and colour, go out in one call each,
+// so keep one replayer for a whole page and Flush before the painter is used
+// otherwise. Lines and texts held back together may swap their order (ink on
+// ink); every other operation first draws what is held back.
 #pragma once
 
+#include <QFont>
 #include <QLineF>
+#include <QList>
+#include <QPointF>
 #include <QVarLengthArray>
 
 #include "platform/Picture.h"
@@ -14,6 +19,7 @@ class QPainter;
 namespace KOLVEPreview {
 
 class FontCache;
+struct ResolvedFont;
 
 class OpReplayer {
   public:
@@ -24,7 +30,7 @@ class OpReplayer {
 
     void Draw(const DrawOp& op);
     void Play(const std::vector<DrawOp>& ops);
-    // Draws the lines held back.
+    // Draws the lines and texts held back.
     void Flush();
     // Forgets what it set on the painter (after someone else changed it).
     void Forget();
@@ -36,6 +42,9 @@ class OpReplayer {
     void Draw(const ops::FillRect& r);
     void Draw(const ops::Place& p);
     void UsePen(unsigned color, double width);
+    void UseFont(const FontSpec& spec, const QFont& font);
+    void FlushLines();
+    void FlushText();
 
     QPainter& painter_;
     FontCache& fonts_;
@@ -47,6 +56,11 @@ class OpReplayer {
     QVarLengthArray<QLineF, 64> lines_;
     unsigned lineColor_ = 0;
     double lineWidth_ = 0;
+    // Glyphs of the texts held back, all in one font and colour.
+    const ResolvedFont* runFont_ = nullptr;
+    unsigned runColor_ = 0;
+    QList<quint32> runGlyphs_;
+    QList<QPointF> runPositions_;
 };
 
 }  // namespace KOLVEPreview

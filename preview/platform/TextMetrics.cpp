@@ -16,6 +16,9 @@ QFont MakeTwipsFont(const FontSpec& spec) {
     font.setPixelSize(std::max(1, int(std::lround(spec.size * 20))));
     font.setBold(spec.bold);
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Text is set without kerning or ligatures, glyph after glyph, as the
+    // platform's own text output does.
+    font.setKerning(false);
     // Design metrics, not ones fitted to a screen's pixel grid.
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
     return font;
@@ -38,15 +41,68 @@ const ResolvedFont& FontCache::Get(const FontSpec& spec) {
     PlatformState::ForThisThread().EnsureReleaseHook();
     QFont font = MakeTwipsFont(spec);
     QFontMetricsF metrics(font);
-    fonts_.push_back(ResolvedFont{spec, font, metrics, metrics.ascent(),
-                                  metrics.ascent() + metrics.descent(), metrics.lineSpacing()});
+    ResolvedFont& f = fonts_.emplace_back(
+        ResolvedFont{spec, font, metrics, metrics.ascent(), metrics.ascent() + metrics.descent(),
+                     metrics.lineSpacing(), QRawFont::fromFont(font)});
+    if (f.raw.isValid()) {
+        QString latin1(256, QChar(0));
+        for (int c = 0; c < 256; ++c) {
+            latin1[c] = QChar(c);
+        }
+        const QList<quint32> glyphs = f.raw.glyphIndexesForString(latin1);
+        if (glyphs.size() == 256) {
+            const QList<QPointF> advances =
+                f.raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            // Control characters and soft hyphens are never drawn as glyphs.
+            for (int c = 0x20; c < 256; ++c) {
+                if (c != 0x7F && c != 0xAD && glyphs[c] != 0) {
+                    f.glyph[c] = glyphs[c];
+                    f.advance[c] = advances[c].x();
+                }
+            }
+        }
+    }
     last_ = fonts_.size() - 1;
-    return fonts_.back();
+    return f;
 }
 
 void FontCache::Clear() {
     fonts_.clear();
     last_ = 0;
+}
+
+bool ResolvedFont::SimpleWidth(QStringView line, double& width) const {
+    double w = 0;
+    for (QChar ch : line) {
+        const char16_t c = ch.unicode();
+        if (c > 0xFF || glyph[c] == 0) {
+            return false;
+        }
+        w += advance[c];
+    }
+    width = w;
+    return true;
+}
+
+bool ResolvedFont::AppendGlyphs(QStringView line, QPointF origin, QList<quint32>& glyphs,
+                                QList<QPointF>& positions) const {
+    double dummy;
+    if (!SimpleWidth(line, dummy)) {
+        return false;
+    }
+    double x = origin.x();
+    for (QChar ch : line) {
+        const char16_t c = ch.unicode();
+        glyphs.append(glyph[c]);
+        positions.append(QPointF(x, origin.y()));
+        x += advance[c];
+    }
+    return true;
+}
+
+double ResolvedFont::LineWidth(QStringView line) const {
+    double w;
+    return SimpleWidth(line, w) ? w : metrics.horizontalAdvance(line.toString());
 }
 
 FontCache& ThreadFontCache() {
@@ -81,12 +137,10 @@ int ForEachLine(const QString& text, F&& f) {
 double TextWidth(const FontSpec& font, const QString& text) {
     const ResolvedFont& f = ThreadFontCache().Get(font);
     if (!text.contains(QLatin1Char('\n'))) {
-        return f.metrics.horizontalAdvance(text);
+        return f.LineWidth(text);
     }
     double widest = 0;
-    ForEachLine(text, [&](QStringView line) {
-        widest = std::max(widest, f.metrics.horizontalAdvance(line.toString()));
-    });
+    ForEachLine(text, [&](QStringView line) { widest = std::max(widest, f.LineWidth(line)); });
     return widest;
 }
 

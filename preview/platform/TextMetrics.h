@@ -5,7 +5,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QString>
+#include <array>
 #include <deque>
 
 #include "platform/Picture.h"
@@ -13,6 +17,13 @@
 namespace KOLVEPreview {
 
 // One resolved font: the QFont for twips space and its metrics.
+//
+// Text the font covers with plain Latin-1 glyphs is laid out here, glyph by
+// glyph from the design advances, and drawn as glyph runs: shaping each text
+// through Qt costs more than the rest of printing together. Measuring and
+// drawing take the same path, so a text is as wide on paper as measured.
+// Other text (other scripts, tabs, characters the font lacks) goes through
+// Qt's shaping for both.
 struct ResolvedFont {
     FontSpec spec;
     QFont font;
@@ -20,6 +31,18 @@ struct ResolvedFont {
     double ascent;       // twips
     double lineHeight;   // twips: ascent + descent, what Print advances by
     double lineSpacing;  // twips: baseline to baseline of a text's lines
+    QRawFont raw;
+    std::array<quint32, 256> glyph{};  // 0: not covered
+    std::array<double, 256> advance{};
+
+    // Width of a line of text, false when it needs shaping.
+    bool SimpleWidth(QStringView line, double& width) const;
+    // Appends the line's glyphs, its baseline starting at `origin`; false
+    // (and nothing appended) when it needs shaping.
+    bool AppendGlyphs(QStringView line, QPointF origin, QList<quint32>& glyphs,
+                      QList<QPointF>& positions) const;
+    // Width of one line of text, whichever way it goes.
+    double LineWidth(QStringView line) const;
 };
 
 // The fonts resolved on this thread; resolving a font is slow and measuring

@@ -168,7 +168,7 @@ void VSFlexGrid::SetFixedCols(int fixedCols) {
     fixedCols_ = fixedCols;
 }
 
-const GridMetrics& VSFlexGrid::Metrics() const {
+GridMetrics& VSFlexGrid::Metrics() const {
     // The font setters drop the metrics, so this is one test on the hot path.
     if (!metrics_) {
         const FontSpec font{fontName_, fontSize_, fontBold_};
@@ -315,13 +315,14 @@ void VSFlexGrid::AutoSize(int firstCol, int lastCol) {
         std::swap(firstCol, lastCol);
     if (cells_.empty())
         return;
-    const QFontMetricsF& metrics = ThreadFontCache().Get(Metrics().font).metrics;
+    GridMetrics& metrics = Metrics();
+    grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
     for (int c = firstCol; c <= lastCol; ++c) {
         double widest = 0;
         for (int r = 0; r < rows_; ++r) {
             const QString& text = Cell(r, c);
             if (!text.isEmpty())
-                widest = std::max(widest, metrics.horizontalAdvance(OneLine(text)));
+                widest = std::max(widest, widths.Width(OneLine(text)));
         }
         if (widest > 0)
             colWidths_[static_cast<size_t>(c)] = std::ceil(widest + 2 * kPadX);

@@ -172,6 +172,47 @@ TEST_P(RecordsetTest, RefusesValuesThatAreNotTextAndKeepsTheRest) {
     EXPECT_EQ(ItemUrls(Db()), ExpectedUrls(2));
 }
 
+// A row the database refuses raises (at once, or on a server when its batch
+// ends) and costs no other row. The larger case sends many pieces after it.
+TEST_P(RecordsetTest, ARefusedRowRaisesAndCostsNoOtherRow) {
+    struct Case {
+        int rows;
+        int refused;
+    };
+    const std::string note(200, 'n');
+    for (Case c : {Case{5, 2}, Case{3000, 10}}) {
+        SCOPED_TRACE(c.rows);
+        AdoConnection connection(Db().Path());
+        ASSERT_TRUE(connection.Open());
+        connection.Execute(
+            "DROP TABLE IF EXISTS picky; "
+            "CREATE TABLE picky (n TEXT, note TEXT CHECK (note <> 'refused'))");
+        AdoRecordset rs(connection);
+        ASSERT_TRUE(rs.Open("SELECT * FROM picky"));
+        int raised = 0;
+        for (int n = 0; n < c.rows; ++n) {
+            try {
+                rs.AddNew();
+                rs.Fields("n") = std::to_string(n);
+                rs.Fields("note") = n == c.refused ? "refused" : note;
+                rs.Update();
+            } catch (const DataError& e) {
+                ++raised;
+                EXPECT_NE(std::string(e.what()).find("picky"), std::string::npos) << e.what();
+            }
+        }
+        try {
+            rs.Close();
+        } catch (const DataError& e) {
+            ++raised;
+            EXPECT_NE(std::string(e.what()).find("picky"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(raised, 1);
+        EXPECT_EQ(connection.Query("SELECT count(*) FROM picky WHERE note = ?", {note}),
+                  (std::vector<AdoConnection::Row>{{std::to_string(c.rows - 1)}}));
+    }
+}
+
 TEST_P(RecordsetTest, MisuseRaisesClearErrors) {
     AdoConnection connection(Db().Path());
     ASSERT_TRUE(connection.Open());

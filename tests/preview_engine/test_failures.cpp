@@ -217,3 +217,35 @@ TEST_F(PrinterDialogTest, PrintReportWithDialogCancelledPrintsNothing) {
 
 }  // namespace
 }  // namespace KOLVEPreview::testing
+
+namespace KOLVEPreview::testing {
+namespace {
+
+// A PDF printer that cannot write its file: every failure is reported under
+// the procedure that met it, and none reaches the caller.
+TEST_F(EngineTest, UnwritablePdfPrinterNeverReachesTheCaller) {
+    Printer& printer = Printers::RegisterPdfPrinter(
+        QStringLiteral("Broken PDF"), dir.filePath(QStringLiteral("no/such/folder/out.pdf")));
+    Printers::SetCurrent(printer);
+    FakeGrid grid = FakeGrid::Filled(5, 3);
+    Settings().objSourceGrid = &grid;
+    Settings().strPageNoPos = QStringLiteral("Bottom Right");
+    Settings().strAction = QStringLiteral("print");
+    CalculagePrintDataSettings();
+    Settings().bPreviewMode = false;
+    EXPECT_NO_THROW(PrintAllPages(Status().SData(), Status().pbSource()));
+
+    ASSERT_FALSE(messages.empty());
+    const std::vector<QString> lines = LogLines();
+    ASSERT_EQ(lines.size(), messages.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(messages[i].text.startsWith(QStringLiteral("Unable to print\r\nError: 482 - ")))
+            << messages[i].text.toStdString();
+        EXPECT_TRUE(
+            lines[i].section('\t', 1, 1).startsWith(QStringLiteral("PrinterComponent.9007.")));
+    }
+    EXPECT_FALSE(QFile::exists(printer.Target()));
+}
+
+}  // namespace
+}  // namespace KOLVEPreview::testing

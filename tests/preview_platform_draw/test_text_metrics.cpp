@@ -20,13 +20,17 @@ TEST(TextMetrics, FamiliesResolveToTheMetricCompatibleFonts) {
     }
 }
 
+// Set glyph after glyph, without kerning, whether the text is laid out by
+// the Latin-1 fast path or shaped by Qt (the Greek and the tab).
 TEST(TextMetrics, MeasuresWithTheFontAtTwentyTimesItsPointSize) {
     const struct {
         FontSpec font;
         const char* text;
     } cases[] = {
         {{"Arial", 10, false}, "Page 1 of 12"},
-        {{"Arial", 8.25, false}, "Total"},
+        {{"Arial", 8.25, false}, "Total AVANT"},
+        {{"Arial", 10, false}, "Σύνολο"},
+        {{"Arial", 10, false}, "a\tb"},
         {{"Times New Roman", 16, true}, "Site Usage Report"},
         {{"Courier New", 8, false}, "x"},
     };
@@ -35,6 +39,7 @@ TEST(TextMetrics, MeasuresWithTheFontAtTwentyTimesItsPointSize) {
         font.setPixelSize(qRound(c.font.size * 20));
         font.setBold(c.font.bold);
         font.setHintingPreference(QFont::PreferNoHinting);
+        font.setKerning(false);
         const QFontMetricsF fm(font);
         EXPECT_NEAR(TextWidth(c.font, c.text), fm.horizontalAdvance(c.text), 1e-6) << c.text;
         EXPECT_NEAR(TextHeight(c.font, c.text), fm.ascent() + fm.descent(), 1e-6) << c.text;

@@ -32,18 +32,17 @@ std::string FormatProgress(const std::string& label, const ProgressSample& p, do
         p.bytesTotal == 0 ? 1.0
                           : static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal);
     std::string line = label;
-    line += ": " + Megabytes(p.bytesDone) + " of " + Megabytes(p.bytesTotal) + " MB (" +
-            std::to_string(static_cast<int>(fraction * 100)) + "%), " + std::to_string(p.entries) +
-            " entries";
+    line += ": " + Megabytes(p.bytesDone) + "/" + Megabytes(p.bytesTotal) + " MB (" +
+            std::to_string(static_cast<int>(fraction * 100)) + "%), " + std::to_string(p.entries);
     // The number of entries is known only at the end; estimate it by bytes.
     if (fraction > 0 && fraction < 1) {
-        line += " of ~" + std::to_string(static_cast<std::uint64_t>(
-                              std::llround(static_cast<double>(p.entries) / fraction)));
+        line += "/~" + std::to_string(static_cast<std::uint64_t>(
+                           std::llround(static_cast<double>(p.entries) / fraction)));
     }
-    line += ", " + std::to_string(p.rowsAdded) + " rows";
+    line += " entries, " + std::to_string(p.rowsAdded) + " rows";
     if (seconds > 0) {
         const double rate = static_cast<double>(p.entries) / seconds;
-        line += ", " + std::to_string(static_cast<std::uint64_t>(rate)) + " entries/s";
+        line += ", " + std::to_string(static_cast<std::uint64_t>(rate)) + "/s";
         if (fraction > 0 && fraction < 1) {
             line += ", " + Duration(seconds * (1 - fraction) / fraction) + " left";
         }

@@ -124,7 +124,7 @@ public:
     Picture GetPicture() const override;
 
 private:
-    const GridMetrics& Metrics() const;
+    GridMetrics& Metrics() const;
     const QString& Cell(int row, int col) const;  // unchecked
     // For each row, whether the cell merges with the one above it.
     std::vector<char> MergedWithAbove(int col, const std::vector<char>* leftColumn) const;
@@ -149,7 +149,8 @@ private:
     bool fontBold_ = false;
     int gridLines_ = kGridFlat;
     double width_ = 4800, height_ = 3600;
-    mutable std::shared_ptr<const GridMetrics> metrics_;
+    // Shared by copies (same font); dropped when the font changes.
+    mutable std::shared_ptr<GridMetrics> metrics_;
 };
 
 }  // namespace KOLVEPreview

@@ -118,7 +118,9 @@ public:
     const std::vector<std::string>& FieldNames() const;
     // Stores the new row. Rows are committed in batches and at Close.
     bool Update();
-    // Commits what was added and releases the table.
+    // Commits what was added and releases the table; a failure of that
+    // commit is raised (the table is released all the same). False when
+    // the record set was not open.
     bool Close();
 
     const std::string& TableName() const;

@@ -1,0 +1,328 @@
+// The whole import of a generated day of 1,000,000 entries, beside its
+// ceiling: the same rows written by a bare loop straight through the
+// database's own API (a prepared insert in one transaction on SQLite, COPY
+// on PostgreSQL).
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <DUVEzo/LogParser.h>
+#include <UsageLogGenerator.h>
+#include <Zorvat/Application/Data.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace Data = Zorvat::Application::Data;
+
+namespace {
+
+constexpr std::uint64_t kEntries = 1'000'000;
+constexpr const char* kInsert =
+    "INSERT INTO tblList_Accessed_Items (\"SiteName\", \"ListName\", \"Item URL\", "
+    "\"Accessed By\", \"Accessed Date\", \"Accessed Time\") VALUES (?, ?, ?, ?, ?, ?)";
+using Row = std::array<std::string, 6>;
+
+// One log, its farm and the rows its import gives, made once per process.
+struct Fixture {
+    fs::path folder;
+    std::string log;
+    std::string farm;
+    std::vector<Row> rows;
+
+    Fixture() {
+        std::string pattern = (fs::temp_directory_path() / "bench-import-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        folder = pattern;
+        log = (folder / "day.log").string();
+        farm = (folder / "farm.json").string();
+        UsageLogGen::Generator({kEntries, 1, {}}).WriteFile(log);
+        UsageLogGen::WriteFarmFile(farm);
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void CreateSchema(const std::string& database) {
+    Data::AdoConnection connection(database);
+    if (!connection.OpenOrCreate()) {
+        throw std::runtime_error("cannot open " + database);
+    }
+    Data::CreateReportSchema(connection);
+    connection.Close();
+}
+
+std::uint64_t Import(const std::string& database) {
+    Fixture& f = Shared();
+    DUVEzo::LogParser parser;
+    parser.SetFarmFile(f.farm);
+    const std::int32_t result =
+        parser.Parse("List Visits", f.log, database, "2026-12-22", "http://portal", "", "", 3);
+    if (result != 1) {
+        throw std::runtime_error("import gave " + std::to_string(result));
+    }
+    return parser.RowsAdded();
+}
+
+// The rows of one import, read back once for the bare loops.
+const std::vector<Row>& Rows() {
+    Fixture& f = Shared();
+    if (!f.rows.empty()) {
+        return f.rows;
+    }
+    const std::string db = (f.folder / "rows.db").string();
+    CreateSchema(db);
+    Import(db);
+    sqlite3* raw = nullptr;
+    sqlite3_open(db.c_str(), &raw);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT * FROM tblList_Accessed_Items", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Row row;
+        for (int i = 0; i < 6; ++i) {
+            const auto* text = sqlite3_column_text(st, i);
+            row[static_cast<std::size_t>(i)] = text ? reinterpret_cast<const char*>(text) : "";
+        }
+        f.rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    fs::remove(db);
+    return f.rows;
+}
+
+std::string FreshSqlite(const std::string& name) {
+    const fs::path db = Shared().folder / name;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        fs::remove(db.string() + suffix);
+    }
+    CreateSchema(db.string());
+    return db.string();
+}
+
+void Check(bool ok, sqlite3* db, const char* what) {
+    if (!ok) {
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+    }
+}
+
+void BareSqliteInsert(const std::string& database, const std::vector<Row>& rows) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(database.c_str(), &db) == SQLITE_OK, db, "open");
+    // The same journal settings as the data library.
+    Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN", nullptr,
+                       nullptr, nullptr) == SQLITE_OK,
+          db, "begin");
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr) == SQLITE_OK, db, "prepare");
+    for (const Row& row : rows) {
+        for (int i = 0; i < 6; ++i) {
+            const std::string& v = row[static_cast<std::size_t>(i)];
+            sqlite3_bind_text(st, i + 1, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+        }
+        Check(sqlite3_step(st) == SQLITE_DONE, db, "insert");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, db, "commit");
+    sqlite3_close(db);
+}
+
+void Report(benchmark::State& state, std::uint64_t rows) {
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ImportSqlite(benchmark::State& state) {
+    std::uint64_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string db = FreshSqlite("import.db");
+        state.ResumeTiming();
+        rows = Import(db);
+    }
+    Report(state, rows);
+}
+
+void BM_BareSqliteInsert(benchmark::State& state) {
+    const std::vector<Row>& rows = Rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string db = FreshSqlite("bare.db");
+        state.ResumeTiming();
+        BareSqliteInsert(db, rows);
+    }
+    Report(state, rows.size());
+}
+
+// PostgreSQL: a database of the bench's own on the server of KOLVE_PG_URI.
+PGconn* PgConnect(const std::string& uri) {
+    PGconn* c = PQconnectdb(uri.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        const std::string error = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error("cannot reach " + uri + ": " + error);
+    }
+    return c;
+}
+
+void PgRun(PGconn* c, const std::string& sql) {
+    PGresult* r = PQexec(c, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok) {
+        throw std::runtime_error(sql + ": " + PQerrorMessage(c));
+    }
+}
+
+std::string PgDatabase() {
+    static std::string uri = [] {
+        const char* admin = std::getenv("KOLVE_PG_URI");
+        if (admin == nullptr || *admin == 0) {
+            return std::string();
+        }
+        const std::string name = "bench_import_" + std::to_string(getpid());
+        PGconn* c = PgConnect(admin);
+        PgRun(c, "DROP DATABASE IF EXISTS " + name);
+        PgRun(c, "CREATE DATABASE " + name);
+        PQfinish(c);
+        std::string base = admin;
+        const std::size_t slash = base.find('/', base.find("://") + 3);
+        const std::size_t query = base.find('?');
+        std::atexit([] {
+            if (const char* a = std::getenv("KOLVE_PG_URI")) {
+                PGconn* c = PQconnectdb(a);
+                PQclear(PQexec(c, ("DROP DATABASE IF EXISTS bench_import_" +
+                                   std::to_string(getpid()) + " WITH (FORCE)")
+                                      .c_str()));
+                PQfinish(c);
+            }
+        });
+        return base.substr(0, slash) + "/" + name +
+               (query == std::string::npos ? "" : base.substr(query));
+    }();
+    return uri;
+}
+
+void FreshPostgres(const std::string& uri) {
+    PGconn* c = PgConnect(uri);
+    PgRun(c, "DROP TABLE IF EXISTS \"tblList_Accessed_Items\", \"tblList_Hits_Summary\"");
+    PQfinish(c);
+    CreateSchema(uri);
+}
+
+// One row in COPY's text format.
+void AppendCopyRow(std::string& out, const Row& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) {
+            out += '\t';
+        }
+        for (char ch : row[i]) {
+            switch (ch) {
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                default:
+                    out += ch;
+            }
+        }
+    }
+    out += '\n';
+}
+
+void BareCopy(const std::string& uri, const std::vector<Row>& rows) {
+    PGconn* c = PgConnect(uri);
+    PGresult* r =
+        PQexec(c,
+               "COPY \"tblList_Accessed_Items\" (\"SiteName\", \"ListName\", \"Item "
+               "URL\", \"Accessed By\", \"Accessed Date\", \"Accessed Time\") FROM STDIN");
+    const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!copying) {
+        PQfinish(c);
+        throw std::runtime_error("COPY did not start");
+    }
+    std::string block;
+    for (const Row& row : rows) {
+        AppendCopyRow(block, row);
+        if (block.size() > (1 << 16)) {
+            PQputCopyData(c, block.data(), static_cast<int>(block.size()));
+            block.clear();
+        }
+    }
+    PQputCopyData(c, block.data(), static_cast<int>(block.size()));
+    PQputCopyEnd(c, nullptr);
+    r = PQgetResult(c);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    PQfinish(c);
+    if (!ok) {
+        throw std::runtime_error("COPY failed");
+    }
+}
+
+void BM_ImportPostgres(benchmark::State& state) {
+    const std::string uri = PgDatabase();
+    if (uri.empty()) {
+        state.SkipWithError("KOLVE_PG_URI not set");
+        return;
+    }
+    std::uint64_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshPostgres(uri);
+        state.ResumeTiming();
+        rows = Import(uri);
+    }
+    Report(state, rows);
+}
+
+void BM_BareCopyPostgres(benchmark::State& state) {
+    const std::string uri = PgDatabase();
+    if (uri.empty()) {
+        state.SkipWithError("KOLVE_PG_URI not set");
+        return;
+    }
+    const std::vector<Row>& rows = Rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshPostgres(uri);
+        state.ResumeTiming();
+        BareCopy(uri, rows);
+    }
+    Report(state, rows.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_ImportSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareCopyPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+BENCHMARK_MAIN();

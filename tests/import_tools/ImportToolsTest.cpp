@@ -1,0 +1,392 @@
+// End to end through the built usagelog-gen and kolve-import.
+#include <gtest/gtest.h>
+
+#include <UsageLogGenerator.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "ToolRunner.h"
+
+namespace fs = std::filesystem;
+using namespace import_tools_test;
+namespace Gen = UsageLogGen;
+
+namespace {
+
+constexpr const char* kVisits = "tblList_Accessed_Items";
+constexpr const char* kHits = "tblList_Hits_Summary";
+
+std::string WebUrl(std::string_view webPath) {
+    std::string url(Gen::RootWebUrl);
+    if (!webPath.empty()) {
+        url += "/" + std::string(webPath);
+    }
+    return url;
+}
+
+std::vector<std::string> ImportArgs(const std::string& db, const Gen::ImportQuery& q,
+                                    const std::string& farm) {
+    std::vector<std::string> args = {"--report", q.visits ? "List Visits" : "Hits Summary",
+                                     "--db",     db,
+                                     "--date",   "2026-12-22",
+                                     "--web",    WebUrl(q.webPath),
+                                     "--list",   "Tasks",
+                                     "--folder", std::string(q.folder),
+                                     "--type",   std::to_string(q.type)};
+    if (q.withFarm) {
+        args.insert(args.end(), {"--farm", farm});
+    }
+    return args;
+}
+
+std::vector<std::string> Plus(std::vector<std::string> args,
+                              std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+}
+
+Gen::Summary WriteLog(const std::string& path, std::uint64_t entries,
+                      std::vector<Gen::DefectAt> defects = {}, std::uint64_t seed = 1) {
+    return Gen::Generator({entries, seed, std::move(defects)}).WriteFile(path);
+}
+
+// Walks a log as the format defines it; the error text of the first fault.
+std::optional<std::string> WalkFault(const std::string& bytes, std::uint64_t& entries) {
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    std::size_t p = 0;
+    entries = 0;
+    while (p < bytes.size()) {
+        if (bytes.size() - p < 91) {
+            return "short entry at " + std::to_string(p);
+        }
+        std::vector<unsigned> lengths = {u16(p + 8),  u16(p + 10), u16(p + 12), u16(p + 22),
+                                         u16(p + 24), u16(p + 26), u16(p + 28)};
+        unsigned l = 91;
+        for (unsigned n : lengths) {
+            l += n;
+        }
+        if (l > 2048 || u16(p + 6) != l || bytes[p + 36] != '\r' || bytes[p + 37] != '\n' ||
+            p + l > bytes.size() || bytes[p + 83] != 0) {
+            return "bad header at " + std::to_string(p);
+        }
+        // Every string ends with its NUL at its declared length.
+        std::size_t at = p + 84;
+        for (unsigned n : lengths) {
+            if (bytes.find('\0', at) != at + n) {
+                return "bad string at " + std::to_string(at);
+            }
+            at += n + 1;
+        }
+        p += l;
+        ++entries;
+    }
+    return std::nullopt;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ImportTools : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        farm_ = dir_ / "farm.json";
+        Gen::WriteFarmFile(farm_);
+    }
+    TempFolder dir_;
+    std::string farm_;
+};
+
+}  // namespace
+
+TEST(UsageLogGen, WritesDeterministicLogsThatWalkCleanly) {
+    TempFolder dir;
+    const ToolResult first = RunTool("usagelog-gen", {"--out", dir / "a.log", "--entries", "2000",
+                                                      "--seed", "7", "--farm", dir / "farm.json"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("2000 entries"), std::string::npos) << first.out;
+    const std::string bytes = ReadBytes(dir / "a.log");
+    std::uint64_t entries = 0;
+    EXPECT_EQ(WalkFault(bytes, entries), std::nullopt);
+    EXPECT_EQ(entries, 2000u);
+    EXPECT_NE(ReadBytes(dir / "farm.json").find("virtualServers"), std::string::npos);
+
+    ASSERT_EQ(RunTool("usagelog-gen", {"--out", dir / "b.log", "--entries", "2000", "--seed", "7"})
+                  .status,
+              0);
+    ASSERT_EQ(RunTool("usagelog-gen", {"--out", dir / "c.log", "--entries", "2000", "--seed", "8"})
+                  .status,
+              0);
+    EXPECT_EQ(ReadBytes(dir / "b.log"), bytes);
+    EXPECT_NE(ReadBytes(dir / "c.log"), bytes);
+}
+
+TEST(UsageLogGen, RejectsBadCommandLines) {
+    TempFolder dir;
+    const std::string out = dir / "x.log";
+    const std::vector<std::vector<std::string>> lines = {
+        {},
+        {"--out", out},
+        {"--out", out, "--entries", "12x"},
+        {"--out", out, "--entries", "3", "--bad", "no-such-kind@1"},
+        {"--out", out, "--entries", "3", "--bad", "bad-cr@"},
+        {"--out", out, "--entries", "3", "--frob"},
+        {"--out", out, "--entries"},
+    };
+    for (const auto& args : lines) {
+        const ToolResult r = RunTool("usagelog-gen", args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_NE(r.err.find("usagelog-gen:"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(RunTool("usagelog-gen", {"--help"}).status, 0);
+}
+
+TEST_F(ImportTools, ImportsAGeneratedLogWithTheExpectedRows) {
+    const std::string log = dir_ / "day.log";
+    const Gen::Summary summary = WriteLog(log, 3000);
+    struct Case {
+        Gen::ImportQuery query;
+        const char* table;
+    };
+    const std::vector<Case> cases = {
+        {{true, "", "Lists/Tasks", 1, true}, kVisits},
+        {{true, "sites/team", "Shared Documents", 1, true}, kVisits},
+        {{true, "sites/team", "", 2, true}, kVisits},
+        {{true, "sites/team", "", 3, true}, kVisits},
+        {{true, "", "", 3, false}, kVisits},  // only the address's own host
+        {{true, "", "", 4, true}, kVisits},
+        {{false, "sites/hr", "Lists/Tasks", 1, true}, kHits},
+        {{false, "sites/team", "", 2, true}, kHits},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string db = dir_ / ("r" + std::to_string(n++) + ".db");
+        const ToolResult r = RunTool(
+            "kolve-import", Plus(ImportArgs(db, c.query, farm_), {"--log", log, "--init-db"}));
+        const std::uint64_t expected = summary.handedOut.ExpectedRows(c.query);
+        SCOPED_TRACE(testing::Message() << "case " << n << ", expected " << expected);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "1\n");
+        EXPECT_EQ(SqliteCount(db, c.table), static_cast<long long>(expected));
+        if (c.query.type != 4) {
+            EXPECT_GT(expected, 0u);
+        }
+    }
+    // Texts come through decoded: every row names the list, users keep their letters.
+    const std::string first = dir_ / "r0.db";
+    EXPECT_EQ(SqliteColumn(first, "SELECT DISTINCT SiteName FROM tblList_Accessed_Items"),
+              std::vector<std::string>{"http://portal/Lists/Tasks"});
+    const auto users =
+        SqliteColumn(first, "SELECT DISTINCT \"Accessed By\" FROM tblList_Accessed_Items");
+    EXPECT_NE(std::find(users.begin(), users.end(), "CONTOSO\\j\u00fcrgen"), users.end());
+}
+
+TEST_F(ImportTools, EachMalformedKindGivesItsCode) {
+    const Gen::ImportQuery query{true, "", "", 3, true};
+    for (Gen::Defect kind : Gen::AllDefects()) {
+        SCOPED_TRACE(std::string(Gen::DefectName(kind)));
+        const std::string name(Gen::DefectName(kind));
+        const std::string log = dir_ / (name + ".log");
+        const std::string db = dir_ / (name + ".db");
+        const Gen::Summary summary = WriteLog(log, 60, {{kind, 20}});
+        ASSERT_EQ(summary.expectedResult, Gen::ExpectedResult(kind));
+        const ToolResult r = RunTool(
+            "kolve-import", Plus(ImportArgs(db, query, farm_), {"--log", log, "--init-db"}));
+        EXPECT_EQ(r.LastOutLine(), std::to_string(Gen::ExpectedResult(kind)));
+        EXPECT_EQ(r.status, Gen::ExpectedResult(kind) == 1 ? 0 : 1);
+        // The entries before the bad one are stored.
+        EXPECT_EQ(SqliteCount(db, kVisits),
+                  static_cast<long long>(summary.handedOut.ExpectedRows(query)));
+        EXPECT_EQ(summary.handedOut.Entries(), 20u);
+    }
+}
+
+TEST_F(ImportTools, ExitStatusesAndUsageErrors) {
+    const std::string log = dir_ / "ok.log";
+    WriteLog(log, 10);
+    const std::string empty = dir_ / "empty.log";
+    std::ofstream(empty).close();
+    const std::string db = dir_ / "r.db";
+    const auto base = ImportArgs(db, {true, "", "", 3, true}, farm_);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string lastLine;  // of standard output, or a part of standard error for status 2
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "is required"},
+        {{"--report", "List Visits", "--log", log}, 2, "--db is required"},
+        {Plus(base, {"--log", log, "--frob"}), 2, "unknown option '--frob'"},
+        {Plus(base, {"--log"}), 2, "--log needs a value"},
+        {Plus(base, {"--log", log, "--type", "3x"}), 2, "--type"},
+        {Plus(base, {"--log", log, "--db", db}), 2, "--db is given twice"},
+        {base, 2, "no log given"},
+        // The database does not exist yet: the table is not open.
+        {Plus(base, {"--log", log}), 1, "-14"},
+        {Plus(base, {"--log", dir_ / "missing.log", "--init-db"}), 1, "-1"},
+        {Plus(base, {"--log", empty}), 1, "-3"},
+        {Plus(base, {"--log", log}), 0, "1"},
+    };
+    for (const Case& c : cases) {
+        const ToolResult r = RunTool("kolve-import", c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find(c.lastLine), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("--help"), std::string::npos);
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(r.out, c.lastLine + "\n");
+        }
+    }
+    const ToolResult help = RunTool("kolve-import", {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--init-db"), std::string::npos);
+}
+
+TEST_F(ImportTools, ImportsSeveralFilesAndFolders) {
+    const fs::path logs = dir_.Path() / "logs";
+    fs::create_directory(logs);
+    const Gen::ImportQuery query{true, "", "", 3, true};
+    const auto a = WriteLog((logs / "2026-12-01.log").string(), 200, {}, 1);
+    const auto b = WriteLog((logs / "2026-12-02.log").string(), 200,
+                            {{Gen::Defect::BadCarriageReturn, 30}}, 2);
+    const auto c = WriteLog((logs / "2026-12-03.log").string(), 200, {}, 3);
+    std::ofstream(logs / "readme.txt") << "not a log";
+
+    const std::string db = dir_ / "folder.db";
+    const ToolResult r =
+        RunTool("kolve-import", Plus(ImportArgs(db, query, farm_), {logs.string(), "--init-db"}));
+    EXPECT_EQ(r.status, 1) << r.err;
+    const auto lines = r.OutLines();
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0].rfind((logs / "2026-12-01.log").string() + "\t1\t", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind((logs / "2026-12-02.log").string() + "\t-11\t", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind((logs / "2026-12-03.log").string() + "\t1\t", 0), 0u) << lines[2];
+    EXPECT_EQ(SqliteCount(db, kVisits), static_cast<long long>(a.handedOut.ExpectedRows(query) +
+                                                               b.handedOut.ExpectedRows(query) +
+                                                               c.handedOut.ExpectedRows(query)));
+
+    // Files named one by one, good ones only: every line 1, status 0.
+    const std::string db2 = dir_ / "files.db";
+    const ToolResult two = RunTool(
+        "kolve-import",
+        Plus(ImportArgs(db2, query, farm_), {"--log", (logs / "2026-12-03.log").string(),
+                                             "--init-db", (logs / "2026-12-01.log").string()}));
+    EXPECT_EQ(two.status, 0) << two.err;
+    ASSERT_EQ(two.OutLines().size(), 2u);
+    EXPECT_EQ(two.OutLines()[0].rfind((logs / "2026-12-03.log").string() + "\t1\t", 0), 0u);
+
+    // A folder without logs is an error, not a silent success.
+    const fs::path none = dir_.Path() / "none";
+    fs::create_directory(none);
+    const ToolResult empty =
+        RunTool("kolve-import", Plus(ImportArgs(db2, query, farm_), {none.string()}));
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("no *.log files"), std::string::npos) << empty.err;
+}
+
+TEST_F(ImportTools, ReimportGuardSkipsWhatWasDone) {
+    const std::string log = dir_ / "day.log";
+    const Gen::ImportQuery query{true, "", "", 3, true};
+    const auto summary = WriteLog(log, 500);
+    const long long rows = static_cast<long long>(summary.handedOut.ExpectedRows(query));
+    const std::string db = dir_ / "r.db";
+    const auto args = Plus(ImportArgs(db, query, farm_), {"--log", log});
+
+    ASSERT_EQ(RunTool("kolve-import", Plus(args, {"--init-db"})).status, 0);
+    ASSERT_EQ(SqliteCount(db, kVisits), rows);
+
+    const ToolResult again = RunTool("kolve-import", args);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "1\n");
+    EXPECT_NE(again.err.find("already imported"), std::string::npos) << again.err;
+    EXPECT_EQ(SqliteCount(db, kVisits), rows);
+
+    // The same content under another name is the same log.
+    fs::copy_file(log, dir_ / "copy.log");
+    EXPECT_EQ(
+        RunTool("kolve-import", Plus(ImportArgs(db, query, farm_), {"--log", dir_ / "copy.log"}))
+            .status,
+        0);
+    EXPECT_EQ(SqliteCount(db, kVisits), rows);
+
+    EXPECT_EQ(RunTool("kolve-import", Plus(args, {"--force"})).status, 0);
+    EXPECT_EQ(SqliteCount(db, kVisits), 2 * rows);
+    // Another type is another import.
+    auto other = ImportArgs(db, {true, "", "", 2, true}, farm_);
+    EXPECT_EQ(RunTool("kolve-import", Plus(other, {"--log", log})).status, 0);
+    EXPECT_GT(SqliteCount(db, kVisits), 2 * rows);
+
+    // A failed import is not done: running it again imports again, and says
+    // that the rows of the first attempt are there already.
+    const std::string bad = dir_ / "bad.log";
+    const auto badSummary = WriteLog(bad, 100, {{Gen::Defect::BadLineFeed, 50}});
+    const std::string db2 = dir_ / "r2.db";
+    const auto badArgs = Plus(ImportArgs(db2, query, farm_), {"--log", bad});
+    EXPECT_EQ(RunTool("kolve-import", Plus(badArgs, {"--init-db"})).out, "-12\n");
+    const ToolResult retry = RunTool("kolve-import", badArgs);
+    EXPECT_EQ(retry.out, "-12\n");
+    EXPECT_NE(retry.err.find("earlier import ended with result -12"), std::string::npos)
+        << retry.err;
+    EXPECT_EQ(SqliteCount(db2, kVisits),
+              2 * static_cast<long long>(badSummary.handedOut.ExpectedRows(query)));
+    EXPECT_EQ(SqliteColumn(db2, "SELECT result FROM kolve_imported_logs"),
+              (std::vector<std::string>{"-12", "-12"}));
+}
+
+TEST_F(ImportTools, ProgressOnlyOnATerminal) {
+    const std::string log = dir_ / "day.log";
+    WriteLog(log, 20000);
+    const auto args = [&](const std::string& db) {
+        return Plus(ImportArgs(dir_ / db, {true, "", "", 3, true}, farm_),
+                    {"--log", log, "--init-db"});
+    };
+    const ToolResult piped = RunTool("kolve-import", args("a.db"));
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+
+    const ToolResult terminal = RunToolOnTerminal("kolve-import", args("b.db"));
+    if (terminal.status == -1) {
+        GTEST_SKIP() << "no script(1) for a pseudo-terminal";
+    }
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_NE(terminal.out.find("entries"), std::string::npos) << terminal.out;
+    // Drawn in place and erased again before the result.
+    EXPECT_NE(terminal.out.find("\r\033[K"), std::string::npos);
+    const std::size_t erased = terminal.out.rfind("\r\033[K");
+    EXPECT_EQ(terminal.out.find("entries", erased), std::string::npos);
+
+    const ToolResult quiet = RunToolOnTerminal("kolve-import", Plus(args("c.db"), {"--quiet"}));
+    EXPECT_EQ(quiet.out.find("\033[K"), std::string::npos) << quiet.out;
+}
+
+TEST_F(ImportTools, ImportsIntoPostgres) {
+    PostgresDatabase pg;
+    if (pg.Uri().empty()) {
+        GTEST_SKIP() << "KOLVE_PG_URI not set";
+    }
+    const std::string log = dir_ / "day.log";
+    const Gen::ImportQuery query{false, "", "", 3, true};
+    const auto summary = WriteLog(log, 2000);
+    const auto args = Plus(ImportArgs(pg.Uri(), query, farm_), {"--log", log});
+    const ToolResult r = RunTool("kolve-import", Plus(args, {"--init-db"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n");
+    const long long rows = static_cast<long long>(summary.handedOut.ExpectedRows(query));
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(pg.Count(kHits), rows);
+
+    const ToolResult again = RunTool("kolve-import", args);
+    EXPECT_EQ(again.out, "1\n");
+    EXPECT_NE(again.err.find("already imported"), std::string::npos) << again.err;
+    EXPECT_EQ(pg.Count(kHits), rows);
+    EXPECT_EQ(pg.Count("kolve_imported_logs"), 1);
+}

@@ -1,0 +1,223 @@
+#include "ToolRunner.h"
+
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace import_tools_test {
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs argv with standard output and error into files.
+int Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+    std::vector<char*> pointers;
+    for (const std::string& a : argv) {
+        pointers.push_back(const_cast<char*>(a.c_str()));
+    }
+    pointers.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0) {
+            _exit(127);
+        }
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ToolResult Capture(const std::vector<std::string>& argv) {
+    TempFolder folder;
+    ToolResult result;
+    result.status = Spawn(argv, folder.Path() / "out", folder.Path() / "err");
+    result.out = ReadFile(folder.Path() / "out");
+    result.err = ReadFile(folder.Path() / "err");
+    return result;
+}
+
+std::string ShellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+// The URI with another database name in its path.
+std::string WithDatabase(const std::string& uri, const std::string& name) {
+    const std::size_t scheme = uri.find("://");
+    const std::size_t slash = uri.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    const std::size_t query = uri.find('?', slash == std::string::npos ? 0 : slash);
+    const std::string head =
+        slash == std::string::npos ? uri.substr(0, query) : uri.substr(0, slash);
+    const std::string tail = query == std::string::npos ? "" : uri.substr(query);
+    return head + "/" + name + tail;
+}
+
+void PgExec(const std::string& uri, const std::string& sql) {
+    PGconn* c = PQconnectdb(uri.c_str());
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    const bool up = PQstatus(c) == CONNECTION_OK;
+    std::string error = PQerrorMessage(c);
+    if (up) {
+        PGresult* r = PQexec(c, sql.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        error = PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+        if (ok) {
+            return;
+        }
+    } else {
+        PQfinish(c);
+    }
+    throw std::runtime_error(sql + ": " + error);
+}
+
+}  // namespace
+
+std::vector<std::string> ToolResult::OutLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string ToolResult::LastOutLine() const {
+    const auto lines = OutLines();
+    return lines.empty() ? "" : lines.back();
+}
+
+fs::path ToolPath(const std::string& name) {
+    const char* dir = std::getenv("KOLVE_BIN_DIR");
+    return fs::path(dir != nullptr && *dir != 0 ? dir : IMPORT_TOOLS_BIN_DIR) / name;
+}
+
+ToolResult RunTool(const std::string& name, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ToolPath(name).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Capture(argv);
+}
+
+ToolResult RunToolOnTerminal(const std::string& name, const std::vector<std::string>& args) {
+    if (access("/usr/bin/script", X_OK) != 0) {
+        return {};
+    }
+    std::string command = ShellQuote(ToolPath(name).string());
+    for (const std::string& a : args) {
+        command += " " + ShellQuote(a);
+    }
+    return Capture({"/usr/bin/script", "-qec", command, "/dev/null"});
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "import-tools-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> SqliteColumn(const std::string& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> values;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + database);
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        const std::string error = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error(sql + ": " + error);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(st, 0);
+        values.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return values;
+}
+
+long long SqliteCount(const std::string& database, const std::string& table) {
+    try {
+        return std::stoll(SqliteColumn(database, "SELECT count(*) FROM \"" + table + "\"").at(0));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+PostgresDatabase::PostgresDatabase() {
+    const char* uri = std::getenv("KOLVE_PG_URI");
+    if (uri == nullptr || *uri == 0) {
+        return;
+    }
+    adminUri_ = uri;
+    static std::atomic<int> counter{0};
+    name_ = "import_tools_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    PgExec(adminUri_, "DROP DATABASE IF EXISTS " + name_);
+    PgExec(adminUri_, "CREATE DATABASE " + name_);
+    uri_ = WithDatabase(adminUri_, name_);
+}
+
+PostgresDatabase::~PostgresDatabase() {
+    if (name_.empty()) {
+        return;
+    }
+    try {
+        PgExec(adminUri_, "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (const std::exception&) {
+    }
+}
+
+long long PostgresDatabase::Count(const std::string& table) const {
+    PGconn* c = PQconnectdb(uri_.c_str());
+    long long count = -1;
+    if (PQstatus(c) == CONNECTION_OK) {
+        PGresult* r = PQexec(c, ("SELECT count(*) FROM \"" + table + "\"").c_str());
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+            count = std::stoll(PQgetvalue(r, 0, 0));
+        }
+        PQclear(r);
+    }
+    PQfinish(c);
+    return count;
+}
+
+}  // namespace import_tools_test

@@ -1,0 +1,301 @@
+// The preview window: opening, navigation, the two views, scrolling, keys,
+// the pop-up menu and Close.
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "WindowsFixture.h"
+#include "platform/Printers.h"
+
+namespace KOLVEPreview::testing {
+namespace {
+
+using PreviewWindowTest = WindowsTest;
+
+std::vector<bool> MoveStates(frmPreview& p) {
+    return {p.cmdMove(0).isEnabled(), p.cmdMove(1).isEnabled(), p.cmdMove(2).isEnabled(),
+            p.cmdMove(3).isEnabled()};
+}
+
+// The first data cell of the page on screen, as the composed sheet holds it.
+QString FirstCellOfPage(int page) {
+    const DataInfoRec& r = Settings().DataInfo(page);
+    return QStringLiteral("r%1c%2").arg(r.sSRow).arg(r.sSCol);
+}
+
+TEST_F(PreviewWindowTest, OpensOnPageOneInTheFittedView) {
+    MakeReport(130, 4);
+    WithPreview([&](frmPreview& p) {
+        const int pages = Settings().iTotalPages;
+        ASSERT_GE(pages, 3);
+        EXPECT_EQ(p.lbPageNo().text(), QStringLiteral("Page 1 of %1").arg(pages));
+        EXPECT_EQ(MoveStates(p), (std::vector<bool>{false, false, true, true}));
+        EXPECT_EQ(p.Caption(), "Print Preview  [ Recorder ]");
+
+        // Fitted: the largest whole percentage of the drawing area that
+        // leaves 120 of room, centred; no scroll bars.
+        EXPECT_TRUE(p.FitToWindow());
+        EXPECT_EQ(p.cmdOperations(2).text(), "&Zoom In");
+        EXPECT_FALSE(p.HS().isEnabled());
+        EXPECT_FALSE(p.VS().isEnabled());
+        PictureBox& base = p.pbBase();
+        PictureBox& page = p.pbData();
+        EXPECT_LE(page.Height(), base.ScaleHeight() - 120);
+        EXPECT_LE(page.Width(), base.ScaleWidth() - 120);
+        EXPECT_GT(page.Height(), (base.ScaleHeight() - 120) * 0.95);
+        EXPECT_NEAR(page.Width() / page.Height(), printer->ScaleWidth() / printer->ScaleHeight(),
+                    0.01);
+        EXPECT_DOUBLE_EQ(page.Left(), (base.ScaleWidth() - page.Width() - 60) / 2);
+        EXPECT_DOUBLE_EQ(page.Top(), (base.ScaleHeight() - page.Height() - 60) / 2);
+
+        // The composed sheet holds page 1's cells and its page number.
+        const QStringList texts = TextsOf(p.pbTempData().GetPicture());
+        EXPECT_TRUE(texts.contains("r1c1"));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Page 1 of %1").arg(pages)));
+        EXPECT_DOUBLE_EQ(p.pbTempData().Width(), printer->Width());
+        SavePng(p.Widget(), QStringLiteral("preview"));
+    });
+}
+
+TEST_F(PreviewWindowTest, ControlsHaveTheirCaptionsAndPlaces) {
+    MakeReport(10, 2);
+    WithPreview([&](frmPreview& p) {
+        const char* operations[] = {"&Print", "&Setup", "&Zoom In", "&Option", "&Close"};
+        const double lefts[] = {570, 1650, 2750, 3860, 4960};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(p.cmdOperations(i).text(), operations[i]);
+            EXPECT_EQ(twips::Geometry(p.cmdOperations(i)), (TwipsRect{lefts[i], 25, 1090, 325}));
+        }
+        const char* moves[] = {"|<", "<<", ">>", ">|"};
+        const double moveLefts[] = {7350, 7845, 8340, 8835};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(p.cmdMove(i).text(), moves[i]);
+            EXPECT_EQ(twips::Geometry(p.cmdMove(i)), (TwipsRect{moveLefts[i], 50, 495, 325}));
+        }
+        EXPECT_EQ(twips::Top(p.lbPageNo()), 100);
+        // The layout rule: the viewport under the buttons, the bars beside it.
+        EXPECT_EQ(p.pbBase().Top(), 425);
+        EXPECT_EQ(p.pbBase().Left(), 0);
+        EXPECT_EQ(p.pbBase().Width(), p.ScaleWidth() - twips::Width(p.VS()));
+        EXPECT_EQ(p.pbBase().Height(), p.ScaleHeight() - (425 + twips::Height(p.HS())));
+        EXPECT_EQ(twips::Left(p.VS()), p.pbBase().Width());
+        EXPECT_EQ(twips::Top(p.HS()), 425 + p.pbBase().Height());
+        EXPECT_EQ(p.PrintPopup().title(), "PrintPopMenu");
+    });
+}
+
+TEST_F(PreviewWindowTest, OnePageReportHasNoNavigation) {
+    MakeReport(5, 3);
+    WithPreview([&](frmPreview& p) {
+        EXPECT_EQ(p.lbPageNo().text(), "Page 1 of 1");
+        EXPECT_EQ(MoveStates(p), (std::vector<bool>{false, false, false, false}));
+    });
+}
+
+TEST_F(PreviewWindowTest, NavigatesToTheLastPageAndBack) {
+    MakeReport(130, 4);
+    WithPreview([&](frmPreview& p) {
+        const int n = Settings().iTotalPages;
+        struct Step {
+            int button;
+            int page;
+            std::vector<bool> buttons;
+        };
+        const Step steps[] = {
+            {3, n, {true, true, false, false}},    // last
+            {1, n - 1, {true, true, true, true}},  // previous, from the last
+            {2, n, {true, true, false, false}},    // next onto the last
+            {0, 1, {false, false, true, true}},    // first
+            {2, 2, {true, true, true, true}},      // next
+            {1, 1, {false, false, true, true}},    // previous onto the first
+        };
+        for (const Step& step : steps) {
+            Click(p.cmdMove(step.button));
+            ASSERT_TRUE(p.IsLoaded());
+            EXPECT_EQ(Settings().iCurrPage, step.page);
+            EXPECT_EQ(p.lbPageNo().text(), QStringLiteral("Page %1 of %2").arg(step.page).arg(n));
+            EXPECT_EQ(MoveStates(p), step.buttons) << "after button " << step.button;
+            // The sheet holds this page's cells and number, nothing of another.
+            const QStringList texts = TextsOf(p.pbTempData().GetPicture());
+            EXPECT_TRUE(texts.contains(FirstCellOfPage(step.page))) << step.page;
+            EXPECT_EQ(texts.contains("r1c1"), step.page == 1);
+            EXPECT_EQ(texts.filter("Page ").size(), 1);
+            EXPECT_EQ(p.GData().TextMatrix(1, 1), FirstCellOfPage(step.page));
+        }
+        EXPECT_EQ(p.MousePointer(), kPointerDefault);
+    });
+}
+
+TEST_F(PreviewWindowTest, ASinglePageLeftByAMultiPageLayoutDisablesNavigation) {
+    MakeReport(130, 4);
+    WithPreview([&](frmPreview& p) {
+        // What a cutting mode gives when it finds one page: ">>" left on.
+        PrintControlVariables& s = Settings();
+        s.DataInfo.Resize(1);
+        s.iTotalPages = 1;
+        Click(p.cmdMove(2));
+        ASSERT_TRUE(p.IsLoaded());
+        EXPECT_EQ(s.iCurrPage, 1);
+        EXPECT_EQ(MoveStates(p), (std::vector<bool>{false, false, false, false}));
+        EXPECT_TRUE(messages.empty());
+    });
+}
+
+TEST_F(PreviewWindowTest, ZoomSwitchesViewsAndScrollsTheActualSizePage) {
+    MakeReport(130, 4);
+    WithPreview([&](frmPreview& p) {
+        Click(p.cmdMove(2));
+        Click(p.cmdOperations(2));
+        EXPECT_FALSE(p.FitToWindow());
+        EXPECT_EQ(p.cmdOperations(2).text(), "&Zoom Out");
+        PictureBox& base = p.pbBase();
+        PictureBox& page = p.pbData();
+        EXPECT_EQ(page.Width(), printer->Width());
+        EXPECT_EQ(page.Height(), printer->Height());
+        EXPECT_EQ(TextsOf(page.GetPicture()), TextsOf(p.pbTempData().GetPicture()));
+
+        struct Bar {
+            ScrollBar& bar;
+            double viewport;
+            double pageSize;
+            std::function<double()> position;
+        };
+        const Bar bars[] = {
+            {p.HS(), base.ScaleWidth(), page.ScaleWidth(), [&] { return page.Left(); }},
+            {p.VS(), base.ScaleHeight(), page.ScaleHeight(), [&] { return page.Top(); }},
+        };
+        for (const Bar& b : bars) {
+            ASSERT_TRUE(b.bar.isEnabled());
+            const int max =
+                static_cast<int>(std::nearbyint(std::abs(b.viewport - b.pageSize - 180)));
+            EXPECT_EQ(b.bar.Min(), 0);
+            EXPECT_EQ(b.bar.Max(), max);
+            EXPECT_EQ(b.bar.SmallChange(), 10);
+            EXPECT_EQ(b.bar.LargeChange(), static_cast<int>(std::nearbyint(max / 25.0)));
+            EXPECT_EQ(b.position(), 60);
+            b.bar.SetValue(max / 2);
+            EXPECT_EQ(b.position(), 60 - max / 2);
+        }
+
+        Click(p.cmdOperations(2));
+        EXPECT_TRUE(p.FitToWindow());
+        EXPECT_EQ(p.cmdOperations(2).text(), "&Zoom In");
+        EXPECT_FALSE(p.HS().isEnabled());
+        EXPECT_FALSE(p.VS().isEnabled());
+        EXPECT_EQ(Settings().iCurrPage, 2);
+    });
+}
+
+TEST_F(PreviewWindowTest, ViewportResizeRefitsOnlyTheFittedView) {
+    MakeReport(130, 4);
+    WithPreview([&](frmPreview& p) {
+        PictureBox& page = p.pbData();
+        const double fittedWidth = page.Width();
+        const size_t drawn = page.Drawings().size();
+        p.SetClientSize(16500, 11400);
+        QCoreApplication::processEvents();
+        EXPECT_GT(page.Width(), fittedWidth);
+        EXPECT_LE(page.Height(), p.pbBase().ScaleHeight() - 120);
+        EXPECT_EQ(page.Drawings().size(), drawn);  // not painted again
+
+        Click(p.cmdOperations(2));
+        const int max = p.VS().Max();
+        p.SetClientSize(11490, 8160);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p.VS().Max(), max);
+        EXPECT_EQ(page.Width(), printer->Width());
+    });
+}
+
+TEST_F(PreviewWindowTest, APageThatFitsTheViewportIsCentredWithoutScrolling) {
+    MakeReport(20, 2);
+    WithPreview([&](frmPreview& p) {
+        p.SetClientSize(16500, 11400);  // wider than the sheet
+        QCoreApplication::processEvents();
+        Click(p.cmdOperations(2));
+        EXPECT_FALSE(p.HS().isEnabled());
+        EXPECT_DOUBLE_EQ(p.pbData().Left(),
+                         (p.pbBase().ScaleWidth() - printer->ScaleWidth() - 180) / 2);
+        EXPECT_TRUE(p.VS().isEnabled());
+    });
+}
+
+TEST_F(PreviewWindowTest, ATinyOverhangStillGetsALargeChange) {
+    // No margins: the fit test and the scroll range then use one width.
+    Printers::UnregisterAll();
+    printer = &Printers::RegisterRecordingPrinter(QStringLiteral("Edge"), 0);
+    Printers::SetCurrent(*printer);
+    printer->SetPaperSize(1);
+    MakeReport(20, 2);
+    WithPreview([&](frmPreview& p) {
+        PictureBox& base = p.pbBase();
+        const double frame = base.Width() - base.ScaleWidth();
+        // A viewport whose drawing area is the page's plus 180, to the pixel.
+        const double client = printer->Width() - 30 + 180 + frame + twips::Width(p.VS());
+        p.SetClientSize(client, 8160);
+        QCoreApplication::processEvents();
+        Click(p.cmdOperations(2));
+        ASSERT_TRUE(p.HS().isEnabled());
+        EXPECT_LT(p.HS().Max(), 13);
+        EXPECT_EQ(p.HS().LargeChange(), 1);
+        EXPECT_TRUE(messages.empty());
+    });
+}
+
+TEST_F(PreviewWindowTest, EscapeClosesFromAnyControl) {
+    MakeReport(130, 4);
+    const std::function<QWidget&(frmPreview&)> targets[] = {
+        [](frmPreview& p) -> QWidget& { return p.cmdOperations(0); },
+        [](frmPreview& p) -> QWidget& { return p.cmdMove(3); },
+        [](frmPreview& p) -> QWidget& { return *p.pbData().Widget(); },
+        [](frmPreview& p) -> QWidget& { return p.HS(); },
+        [](frmPreview& p) -> QWidget& { return p.Widget(); },
+    };
+    for (const auto& target : targets) {
+        WithPreview([&](frmPreview& p) {
+            QWidget& w = target(p);
+            w.setFocus();
+            PressEscape(w);
+            EXPECT_FALSE(p.IsLoaded());
+        });
+    }
+}
+
+TEST_F(PreviewWindowTest, RightClickOpensThePopupMenu) {
+    MakeReport(130, 4);
+    WithPreview([&](frmPreview& p) {
+        QTest::mouseClick(p.pbBase().Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_FALSE(p.PrintPopup().isVisible());
+        for (QWidget* surface : {p.pbBase().Widget(), p.pbData().Widget()}) {
+            QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(5, 5));
+            EXPECT_TRUE(p.PrintPopup().isVisible());
+            p.PrintPopup().hide();
+        }
+        QStringList items;
+        for (QAction* a : p.PrintPopup().actions()) {
+            items << a->text();
+        }
+        EXPECT_EQ(items, (QStringList{"&Print", "&Setup", "Option", "&Close"}));
+        p.MenuClose().trigger();
+        EXPECT_FALSE(p.IsLoaded());
+    });
+}
+
+TEST_F(PreviewWindowTest, CloseUnloadsAndTheNextShowingLoadsAfresh) {
+    MakeReport(130, 4);
+    WithPreview([&](frmPreview& p) {
+        Click(p.cmdOperations(2));  // actual size, page 1
+        Click(p.cmdMove(3));
+        Click(p.cmdOperations(4));
+        EXPECT_FALSE(p.IsLoaded());
+    });
+    WithPreview([&](frmPreview& p) {
+        EXPECT_TRUE(p.FitToWindow());
+        EXPECT_EQ(Settings().iCurrPage, 1);
+        EXPECT_EQ(p.cmdOperations(2).text(), "&Zoom In");
+    });
+}
+
+}  // namespace
+}  // namespace KOLVEPreview::testing
