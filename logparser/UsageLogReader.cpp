@@ -172,7 +172,7 @@ void UsageLogReader::CloseLog() {
 }
 
 std::int32_t UsageLogReader::Fail(std::int32_t code) {
-    CloseLog();
+    file_.Reset();
     return code;
 }
 

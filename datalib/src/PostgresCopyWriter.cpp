@@ -161,7 +161,7 @@ std::string PostgresCopyWriter::StoreAllBut(long refusedLine) {
         }
         std::optional<ServerFailure> again = backend_->CopyOnce(copySql_, data);
         if (!again) {
-            return " (" + std::to_string(refused) + " refused row(s) left out; the other " +
+            return " (rows refused: " + std::to_string(refused) + "; the other " +
                    std::to_string(kept.size()) + " rows since the last commit were stored)";
         }
         if (!again->RefusedRow() || PQstatus(backend_->Handle()) != CONNECTION_OK) {

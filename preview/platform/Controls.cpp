@@ -16,9 +16,8 @@ constexpr int kInt16Min = -32768, kInt16Max = 32767;
 
 void CheckInt16(int value, const char* name) {
     if (value < kInt16Min || value > kInt16Max)
-        InvalidValue(QStringLiteral("%1 %2 is outside -32768..32767")
-                         .arg(QLatin1String(name))
-                         .arg(value));
+        InvalidValue(
+            QStringLiteral("%1 %2 is outside -32768..32767").arg(QLatin1String(name)).arg(value));
 }
 
 template <class W>
@@ -75,7 +74,9 @@ void ScrollBar::ApplyRange() {
     setRange(std::min(min_, max_), std::max(min_, max_));
 }
 
-Timer::Timer(QObject* parent) : QTimer(parent) { Apply(); }
+Timer::Timer(QObject* parent) : QTimer(parent) {
+    Apply();
+}
 
 void Timer::SetInterval(int milliseconds) {
     if (milliseconds < 0 || milliseconds > 65535)
@@ -139,6 +140,8 @@ QMenu& AddPopupMenu(QWidget& parent, const QString& caption) {
     return *menu;
 }
 
-QAction& AddMenuItem(QMenu& menu, const QString& caption) { return *menu.addAction(caption); }
+QAction& AddMenuItem(QMenu& menu, const QString& caption) {
+    return *menu.addAction(caption);
+}
 
 }  // namespace KOLVEPreview

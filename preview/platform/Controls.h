@@ -22,7 +22,7 @@ namespace KOLVEPreview {
 // range raise PlatformError 380. valueChanged is the Change event: emitted on
 // a click, on releasing the thumb (not while dragging), and when Value is set.
 class ScrollBar : public QScrollBar {
-public:
+  public:
     explicit ScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
 
     int Min() const { return min_; }
@@ -32,11 +32,11 @@ public:
     int LargeChange() const { return pageStep(); }
     void SetMin(int min);
     void SetMax(int max);
-    void SetValue(int value);        // within Min..Max
-    void SetSmallChange(int change); // 1..32767
-    void SetLargeChange(int change); // 1..32767
+    void SetValue(int value);         // within Min..Max
+    void SetSmallChange(int change);  // 1..32767
+    void SetLargeChange(int change);  // 1..32767
 
-private:
+  private:
     void ApplyRange();
     int min_ = 0, max_ = 32767;
 };
@@ -44,14 +44,14 @@ private:
 // A timer in the form's terms: it ticks every Interval milliseconds while
 // Enabled and Interval > 0. Interval outside 0..65535 raises 380.
 class Timer : public QTimer {
-public:
+  public:
     explicit Timer(QObject* parent = nullptr);
     int Interval() const { return interval_; }
     void SetInterval(int milliseconds);
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
 
-private:
+  private:
     void Apply();
     int interval_ = 0;
     bool enabled_ = true;

@@ -28,29 +28,50 @@ int VirtualKey(int key) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return keys::kF1 + (key - Qt::Key_F1);
     switch (key) {
-        case Qt::Key_Backspace: return keys::kBack;
+        case Qt::Key_Backspace:
+            return keys::kBack;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: return keys::kTab;
+        case Qt::Key_Backtab:
+            return keys::kTab;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return keys::kReturn;
-        case Qt::Key_Shift: return 16;
-        case Qt::Key_Control: return 17;
-        case Qt::Key_Alt: return 18;
-        case Qt::Key_Pause: return 19;
-        case Qt::Key_CapsLock: return 20;
-        case Qt::Key_Escape: return keys::kEscape;
-        case Qt::Key_Space: return keys::kSpace;
-        case Qt::Key_PageUp: return keys::kPageUp;
-        case Qt::Key_PageDown: return keys::kPageDown;
-        case Qt::Key_End: return keys::kEnd;
-        case Qt::Key_Home: return keys::kHome;
-        case Qt::Key_Left: return keys::kLeft;
-        case Qt::Key_Up: return keys::kUp;
-        case Qt::Key_Right: return keys::kRight;
-        case Qt::Key_Down: return keys::kDown;
-        case Qt::Key_Insert: return keys::kInsert;
-        case Qt::Key_Delete: return keys::kDelete;
-        default: return 0;
+        case Qt::Key_Enter:
+            return keys::kReturn;
+        case Qt::Key_Shift:
+            return 16;
+        case Qt::Key_Control:
+            return 17;
+        case Qt::Key_Alt:
+            return 18;
+        case Qt::Key_Pause:
+            return 19;
+        case Qt::Key_CapsLock:
+            return 20;
+        case Qt::Key_Escape:
+            return keys::kEscape;
+        case Qt::Key_Space:
+            return keys::kSpace;
+        case Qt::Key_PageUp:
+            return keys::kPageUp;
+        case Qt::Key_PageDown:
+            return keys::kPageDown;
+        case Qt::Key_End:
+            return keys::kEnd;
+        case Qt::Key_Home:
+            return keys::kHome;
+        case Qt::Key_Left:
+            return keys::kLeft;
+        case Qt::Key_Up:
+            return keys::kUp;
+        case Qt::Key_Right:
+            return keys::kRight;
+        case Qt::Key_Down:
+            return keys::kDown;
+        case Qt::Key_Insert:
+            return keys::kInsert;
+        case Qt::Key_Delete:
+            return keys::kDelete;
+        default:
+            return 0;
     }
 }
 
@@ -68,21 +89,48 @@ int ShiftState(Qt::KeyboardModifiers modifiers) {
 // Mouse pointer values to cursors; false for a value that is not offered.
 bool CursorFor(int pointer, Qt::CursorShape& shape) {
     switch (pointer) {
-        case 1: shape = Qt::ArrowCursor; return true;
-        case 2: shape = Qt::CrossCursor; return true;
-        case 3: shape = Qt::IBeamCursor; return true;
+        case 1:
+            shape = Qt::ArrowCursor;
+            return true;
+        case 2:
+            shape = Qt::CrossCursor;
+            return true;
+        case 3:
+            shape = Qt::IBeamCursor;
+            return true;
         case 5:
-        case 15: shape = Qt::SizeAllCursor; return true;
-        case 6: shape = Qt::SizeBDiagCursor; return true;
-        case 7: shape = Qt::SizeVerCursor; return true;
-        case 8: shape = Qt::SizeFDiagCursor; return true;
-        case 9: shape = Qt::SizeHorCursor; return true;
-        case 10: shape = Qt::UpArrowCursor; return true;
-        case kPointerHourglass: shape = Qt::WaitCursor; return true;
-        case 12: shape = Qt::ForbiddenCursor; return true;
-        case 13: shape = Qt::BusyCursor; return true;
-        case 14: shape = Qt::WhatsThisCursor; return true;
-        default: return false;
+        case 15:
+            shape = Qt::SizeAllCursor;
+            return true;
+        case 6:
+            shape = Qt::SizeBDiagCursor;
+            return true;
+        case 7:
+            shape = Qt::SizeVerCursor;
+            return true;
+        case 8:
+            shape = Qt::SizeFDiagCursor;
+            return true;
+        case 9:
+            shape = Qt::SizeHorCursor;
+            return true;
+        case 10:
+            shape = Qt::UpArrowCursor;
+            return true;
+        case kPointerHourglass:
+            shape = Qt::WaitCursor;
+            return true;
+        case 12:
+            shape = Qt::ForbiddenCursor;
+            return true;
+        case 13:
+            shape = Qt::BusyCursor;
+            return true;
+        case 14:
+            shape = Qt::WhatsThisCursor;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -140,12 +188,12 @@ void ActivateTopForm() {
 
 // The form's client widget. Detached at unload: later events go nowhere.
 class Form::Client : public QWidget {
-public:
+  public:
     Client(Form& form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(&form) {}
     Form* Owner() const { return form_; }
     void Detach() { form_ = nullptr; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (form_)
@@ -179,13 +227,13 @@ protected:
         }
     }
 
-private:
+  private:
     Form* form_;
 };
 
 // Key preview: sees key presses meant for the form's controls first.
 class KeyPreviewFilter : public QObject {
-public:
+  public:
     explicit KeyPreviewFilter(Form::Client& client) : QObject(&client), client_(&client) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -207,7 +255,7 @@ public:
         return form->RaiseKeyDown(key->key(), key->modifiers());
     }
 
-private:
+  private:
     Form::Client* client_;
     const QEvent* lastPress_ = nullptr;
     QPointer<QWidget> lastTarget_;
@@ -340,7 +388,9 @@ void Form::Hide() {
         widget_->hide();
 }
 
-bool Form::IsVisible() const { return widget_ && widget_->isVisible(); }
+bool Form::IsVisible() const {
+    return widget_ && widget_->isVisible();
+}
 
 QWidget& Form::Widget() {
     Load();
@@ -355,25 +405,48 @@ void Form::Activate() {
         Guarded([this] { OnActivate(); });
 }
 
-QString Form::Caption() { return Widget().windowTitle(); }
-void Form::SetCaption(const QString& caption) { Widget().setWindowTitle(caption); }
-double Form::Left() { return twips::Left(Widget()); }
-double Form::Top() { return twips::Top(Widget()); }
-double Form::Width() { return twips::Width(Widget()); }
-double Form::Height() { return twips::Height(Widget()); }
-void Form::SetLeft(double left) { twips::SetLeft(Widget(), left); }
-void Form::SetTop(double top) { twips::SetTop(Widget(), top); }
-void Form::SetWidth(double width) { twips::SetWidth(Widget(), width); }
-void Form::SetHeight(double height) { twips::SetHeight(Widget(), height); }
-double Form::ScaleWidth() { return PixelsToTwips(Widget().width()); }
-double Form::ScaleHeight() { return PixelsToTwips(Widget().height()); }
+QString Form::Caption() {
+    return Widget().windowTitle();
+}
+void Form::SetCaption(const QString& caption) {
+    Widget().setWindowTitle(caption);
+}
+double Form::Left() {
+    return twips::Left(Widget());
+}
+double Form::Top() {
+    return twips::Top(Widget());
+}
+double Form::Width() {
+    return twips::Width(Widget());
+}
+double Form::Height() {
+    return twips::Height(Widget());
+}
+void Form::SetLeft(double left) {
+    twips::SetLeft(Widget(), left);
+}
+void Form::SetTop(double top) {
+    twips::SetTop(Widget(), top);
+}
+void Form::SetWidth(double width) {
+    twips::SetWidth(Widget(), width);
+}
+void Form::SetHeight(double height) {
+    twips::SetHeight(Widget(), height);
+}
+double Form::ScaleWidth() {
+    return PixelsToTwips(Widget().width());
+}
+double Form::ScaleHeight() {
+    return PixelsToTwips(Widget().height());
+}
 
 void Form::SetClientSize(double width, double height) {
     if (!(width >= 0 && height >= 0))
-        throw PlatformError(kErrInvalidPropertyValue,
-                            QStringLiteral("Invalid property value (size %1 x %2)")
-                                .arg(width)
-                                .arg(height));
+        throw PlatformError(
+            kErrInvalidPropertyValue,
+            QStringLiteral("Invalid property value (size %1 x %2)").arg(width).arg(height));
     QWidget& widget = Widget();
     const QSize size(TwipsToPixels(width), TwipsToPixels(height));
     if (design_.border == FormBorder::FixedDialog)
@@ -413,8 +486,9 @@ void Form::SetWindowState(int state) {
 void Form::SetMousePointer(int pointer) {
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (pointer != kPointerDefault && !CursorFor(pointer, shape))
-        throw PlatformError(kErrInvalidPropertyValue,
-                            QStringLiteral("Invalid property value (MousePointer %1)").arg(pointer));
+        throw PlatformError(
+            kErrInvalidPropertyValue,
+            QStringLiteral("Invalid property value (MousePointer %1)").arg(pointer));
     QWidget& widget = Widget();
     if (pointer == kPointerDefault)
         widget.unsetCursor();
@@ -429,9 +503,13 @@ void Form::SetKeyPreview(bool on) {
     design_.keyPreview = on;
 }
 
-void Form::PopupMenu(QMenu& menu) { PopupMenu(menu, QCursor::pos()); }
+void Form::PopupMenu(QMenu& menu) {
+    PopupMenu(menu, QCursor::pos());
+}
 
-void Form::PopupMenu(QMenu& menu, QPoint globalPosition) { menu.popup(globalPosition); }
+void Form::PopupMenu(QMenu& menu, QPoint globalPosition) {
+    menu.popup(globalPosition);
+}
 
 void Form::RaiseResize() {
     Guarded([this] { OnResize(); });
@@ -474,7 +552,9 @@ ModalScope::ModalScope() {
         owner_ = top->WidgetIfLoaded();
 }
 
-ModalScope::~ModalScope() { ActivateTopForm(); }
+ModalScope::~ModalScope() {
+    ActivateTopForm();
+}
 
 Form* TopForm() {
     const auto& shown = FormsState().shown;

@@ -72,23 +72,23 @@ inline constexpr int kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
 // PlatformError 340.
 template <class T>
 class ControlArray {
-public:
+  public:
     void Add(T& control) { items_.emplace_back(&control); }
     void Clear() { items_.clear(); }
     int Count() const { return static_cast<int>(items_.size()); }
     T& operator[](int index) const {
         if (index < 0 || index >= Count() || !items_[static_cast<size_t>(index)])
-            throw PlatformError(340, QStringLiteral("Control array element '%1' doesn't exist")
-                                         .arg(index));
+            throw PlatformError(
+                340, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
         return *items_[static_cast<size_t>(index)];
     }
 
-private:
+  private:
     std::vector<QPointer<T>> items_;
 };
 
 class Form {
-public:
+  public:
     explicit Form(FormDesign design);
     virtual ~Form();
     Form(const Form&) = delete;
@@ -160,7 +160,7 @@ public:
     template <class T, class Signal, class Fn>
     void OnEach(const ControlArray<T>& controls, Signal signal, Fn fn);
 
-protected:
+  protected:
     // Builds the controls into a fresh client widget, at every load, before
     // OnLoad. Control pointers kept from here are valid until the unload.
     virtual void CreateControls(QWidget& client) = 0;
@@ -181,7 +181,7 @@ protected:
     // box with the number and description; the form goes on.
     virtual void OnUnhandledError(int number, const QString& description);
 
-private:
+  private:
     class Client;
     friend class Client;
     friend class KeyPreviewFilter;
@@ -200,14 +200,14 @@ private:
 // while it is open: Owner() is the widget to parent it to, and closing the
 // scope activates the form under it again.
 class ModalScope {
-public:
+  public:
     ModalScope();
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
     QWidget* Owner() const { return owner_; }
 
-private:
+  private:
     QPointer<QWidget> owner_;
 };
 
@@ -225,21 +225,21 @@ void Form::Guarded(Fn&& fn) noexcept {
 
 template <class Sender, class Signal, class Fn>
 QMetaObject::Connection Form::On(Sender& sender, Signal signal, Fn fn) {
-    return QObject::connect(&sender, signal, &Widget(),
-                            [this, fn = std::move(fn)](auto&&... args) {
-                                Guarded([&] {
-                                    if constexpr (std::is_invocable_v<Fn&, decltype(args)...>)
-                                        fn(std::forward<decltype(args)>(args)...);
-                                    else
-                                        fn();
-                                });
-                            });
+    return QObject::connect(&sender, signal, &Widget(), [this, fn = std::move(fn)](auto&&... args) {
+        Guarded([&] {
+            if constexpr (std::is_invocable_v<Fn&, decltype(args)...>)
+                fn(std::forward<decltype(args)>(args)...);
+            else
+                fn();
+        });
+    });
 }
 
 template <class T, class Signal, class Fn>
 void Form::OnEach(const ControlArray<T>& controls, Signal signal, Fn fn) {
     for (int i = 0; i < controls.Count(); ++i)
-        QObject::connect(&controls[i], signal, &Widget(), [this, fn, i] { Guarded([&] { fn(i); }); });
+        QObject::connect(&controls[i], signal, &Widget(),
+                         [this, fn, i] { Guarded([&] { fn(i); }); });
 }
 
 }  // namespace KOLVEPreview

@@ -13,7 +13,9 @@ namespace {
 thread_local FormsThreadState* tForms = nullptr;
 }  // namespace
 
-FormsThreadState::FormsThreadState() { tForms = this; }
+FormsThreadState::FormsThreadState() {
+    tForms = this;
+}
 
 // Runs when Qt goes away (or the thread ends): widgets must not outlive it.
 FormsThreadState::~FormsThreadState() {
@@ -31,6 +33,8 @@ FormsThreadState& FormsState() {
     return PlatformState::ForThisThread().Slot<FormsThreadState>();
 }
 
-FormsThreadState* FormsStateIfAlive() { return tForms; }
+FormsThreadState* FormsStateIfAlive() {
+    return tForms;
+}
 
 }  // namespace KOLVEPreview

@@ -10,7 +10,9 @@ namespace {
 constexpr char16_t kTableEnd = 0x250;
 constexpr QChar kEllipsis(0x2026);
 
-bool InTable(char16_t ch) { return ch >= 0x20 && ch < kTableEnd && ch != 0x7F && ch != 0xAD; }
+bool InTable(char16_t ch) {
+    return ch >= 0x20 && ch < kTableEnd && ch != 0x7F && ch != 0xAD;
+}
 }  // namespace
 
 bool TextWidths::Advance(char16_t ch, double& advance) {

@@ -48,14 +48,14 @@ inline QString OneLine(const QString& text) {
 // characters are summed from the advance table (the fonts we use apply no
 // kerning to them); any other text is measured whole by Qt.
 class TextWidths {
-public:
+  public:
     TextWidths(GridMetrics& metrics, const QFontMetricsF& fm) : metrics_(metrics), fm_(fm) {}
     double Width(const QString& text);
     // The text cut at the end with an ellipsis to fit room; empty when not
     // even the ellipsis fits.
     QString Elided(const QString& text, double room);
 
-private:
+  private:
     bool Advance(char16_t ch, double& advance);
     GridMetrics& metrics_;
     const QFontMetricsF& fm_;

@@ -26,7 +26,7 @@ constexpr double kLineWidth = 15;
 // Whether a text reads as a number, in the C locale or the user's. Most
 // texts are turned down by a glance at their characters.
 class NumberTest {
-public:
+  public:
     bool operator()(const QString& text) {
         bool digit = false;
         for (QChar ch : text) {
@@ -49,7 +49,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     std::optional<QLocale> user_;
 };
 
@@ -98,12 +98,10 @@ Picture VSFlexGrid::GetPicture() const {
         merges.resize(static_cast<size_t>(cols_));
         for (int c = 0; c < cols_; ++c)
             if (mergeCols_[c])
-                merges[c] = MergedWithAbove(c, c > 0 && !merges[c - 1].empty() ? &merges[c - 1]
-                                                                               : nullptr);
+                merges[c] =
+                    MergedWithAbove(c, c > 0 && !merges[c - 1].empty() ? &merges[c - 1] : nullptr);
     }
-    auto mergedAt = [&](int r, int c) {
-        return merging && !merges[c].empty() && merges[c][r];
-    };
+    auto mergedAt = [&](int r, int c) { return merging && !merges[c].empty() && merges[c][r]; };
 
     std::vector<DrawOp> ops;
     ops.reserve(static_cast<size_t>(rows_ + cols_) + 4 +

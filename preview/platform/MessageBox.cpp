@@ -47,24 +47,37 @@ const ButtonSet& ButtonsFor(int buttons) {
 
 int AnswerFor(QMessageBox::StandardButton button) {
     switch (button) {
-        case QMessageBox::Ok: return msgbox::kOk;
-        case QMessageBox::Cancel: return msgbox::kCancel;
-        case QMessageBox::Abort: return msgbox::kAbort;
-        case QMessageBox::Retry: return msgbox::kRetry;
-        case QMessageBox::Ignore: return msgbox::kIgnore;
-        case QMessageBox::Yes: return msgbox::kYes;
-        case QMessageBox::No: return msgbox::kNo;
-        default: return msgbox::kCancel;
+        case QMessageBox::Ok:
+            return msgbox::kOk;
+        case QMessageBox::Cancel:
+            return msgbox::kCancel;
+        case QMessageBox::Abort:
+            return msgbox::kAbort;
+        case QMessageBox::Retry:
+            return msgbox::kRetry;
+        case QMessageBox::Ignore:
+            return msgbox::kIgnore;
+        case QMessageBox::Yes:
+            return msgbox::kYes;
+        case QMessageBox::No:
+            return msgbox::kNo;
+        default:
+            return msgbox::kCancel;
     }
 }
 
 QMessageBox::Icon IconFor(int icon) {
     switch (icon) {
-        case msgbox::kCritical: return QMessageBox::Critical;
-        case msgbox::kQuestion: return QMessageBox::Question;
-        case msgbox::kExclamation: return QMessageBox::Warning;
-        case msgbox::kInformation: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case msgbox::kCritical:
+            return QMessageBox::Critical;
+        case msgbox::kQuestion:
+            return QMessageBox::Question;
+        case msgbox::kExclamation:
+            return QMessageBox::Warning;
+        case msgbox::kInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 

@@ -15,8 +15,7 @@ inline constexpr int kOkOnly = 0, kOkCancel = 1, kAbortRetryIgnore = 2, kYesNoCa
                      kYesNo = 4, kRetryCancel = 5;
 inline constexpr int kCritical = 16, kQuestion = 32, kExclamation = 48, kInformation = 64;
 // Answers.
-inline constexpr int kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6,
-                     kNo = 7;
+inline constexpr int kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7;
 }  // namespace msgbox
 
 struct MessageBoxRequest {
@@ -40,14 +39,14 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // A handler for the lifetime of the object; the previous one comes back.
 class ScopedMessageBoxHandler {
-public:
+  public:
     explicit ScopedMessageBoxHandler(MessageBoxHandler handler)
         : previous_(SetMessageBoxHandler(std::move(handler))) {}
     ~ScopedMessageBoxHandler() { SetMessageBoxHandler(std::move(previous_)); }
     ScopedMessageBoxHandler(const ScopedMessageBoxHandler&) = delete;
     ScopedMessageBoxHandler& operator=(const ScopedMessageBoxHandler&) = delete;
 
-private:
+  private:
     MessageBoxHandler previous_;
 };
 

@@ -7,7 +7,7 @@
 namespace KOLVEPreview {
 
 class ProgressBar : public QProgressBar {
-public:
+  public:
     explicit ProgressBar(QWidget* parent = nullptr);
 
     double Min() const { return min_; }
@@ -20,7 +20,7 @@ public:
     // Outside Min..Max raises PlatformError 380.
     void SetValue(double value);
 
-private:
+  private:
     void UpdateDisplay();
     double min_ = 0, max_ = 100, value_ = 0;
 };

@@ -62,10 +62,18 @@ void Place(QWidget& widget, double left, double top, double width, double height
     Place(widget, TwipsRect{left, top, width, height});
 }
 
-double Left(const QWidget& widget) { return Geometry(widget).left; }
-double Top(const QWidget& widget) { return Geometry(widget).top; }
-double Width(const QWidget& widget) { return Geometry(widget).width; }
-double Height(const QWidget& widget) { return Geometry(widget).height; }
+double Left(const QWidget& widget) {
+    return Geometry(widget).left;
+}
+double Top(const QWidget& widget) {
+    return Geometry(widget).top;
+}
+double Width(const QWidget& widget) {
+    return Geometry(widget).width;
+}
+double Height(const QWidget& widget) {
+    return Geometry(widget).height;
+}
 
 void SetLeft(QWidget& widget, double left) {
     TwipsRect r = Geometry(widget);

@@ -17,7 +17,9 @@ inline constexpr double kTwipsPerPixel = 15;
 inline int TwipsToPixels(double twips) {
     return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
-inline double PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+inline double PixelsToTwips(int pixels) {
+    return pixels * kTwipsPerPixel;
+}
 
 struct TwipsRect {
     double left = 0, top = 0, width = 0, height = 0;

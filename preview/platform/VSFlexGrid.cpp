@@ -54,7 +54,9 @@ VSFlexGrid::VSFlexGrid(int rows, int cols) : fontName_(QStringLiteral("Arial")) 
 VSFlexGrid::VSFlexGrid(const VSFlexGrid&) = default;
 VSFlexGrid& VSFlexGrid::operator=(const VSFlexGrid&) = default;
 
-VSFlexGrid::VSFlexGrid(VSFlexGrid&& other) noexcept { *this = std::move(other); }
+VSFlexGrid::VSFlexGrid(VSFlexGrid&& other) noexcept {
+    *this = std::move(other);
+}
 
 VSFlexGrid& VSFlexGrid::operator=(VSFlexGrid&& other) noexcept {
     if (this == &other)
@@ -178,15 +180,18 @@ GridMetrics& VSFlexGrid::Metrics() const {
         metrics->font = font;
         metrics->lineHeight = resolved.lineHeight;
         metrics->defaultRowHeight = std::round(resolved.lineHeight + 2 * kPadY);
-        metrics->defaultColWidth =
-            std::round(resolved.metrics.averageCharWidth() * 10 + 2 * kPadX);
+        metrics->defaultColWidth = std::round(resolved.metrics.averageCharWidth() * 10 + 2 * kPadX);
         metrics_ = std::move(metrics);
     }
     return *metrics_;
 }
 
-double VSFlexGrid::DefaultColWidth() const { return Metrics().defaultColWidth; }
-double VSFlexGrid::DefaultRowHeight() const { return Metrics().defaultRowHeight; }
+double VSFlexGrid::DefaultColWidth() const {
+    return Metrics().defaultColWidth;
+}
+double VSFlexGrid::DefaultRowHeight() const {
+    return Metrics().defaultRowHeight;
+}
 
 double VSFlexGrid::ColWidth(int col) const {
     CheckCol(col);
@@ -306,7 +311,9 @@ void VSFlexGrid::AutoSizeColumns() {
         AutoSize(0, cols_ - 1);
 }
 
-void VSFlexGrid::AutoSize(int col) { AutoSize(col, col); }
+void VSFlexGrid::AutoSize(int col) {
+    AutoSize(col, col);
+}
 
 void VSFlexGrid::AutoSize(int firstCol, int lastCol) {
     CheckCol(firstCol);
@@ -343,6 +350,8 @@ double VSFlexGrid::TotalHeight() const {
     return total;
 }
 
-void VSFlexGrid::Clear() { std::vector<std::vector<QString>>().swap(cells_); }
+void VSFlexGrid::Clear() {
+    std::vector<std::vector<QString>>().swap(cells_);
+}
 
 }  // namespace KOLVEPreview

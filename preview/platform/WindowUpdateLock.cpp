@@ -19,6 +19,8 @@ bool LockWindowUpdate(QWidget* widget) {
     return true;
 }
 
-QWidget* LockedWindow() { return FormsState().frozen; }
+QWidget* LockedWindow() {
+    return FormsState().frozen;
+}
 
 }  // namespace KOLVEPreview

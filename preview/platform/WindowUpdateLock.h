@@ -14,7 +14,7 @@ QWidget* LockedWindow();
 
 // Locks a widget for a scope and unlocks at its end.
 class WindowUpdateLock {
-public:
+  public:
     explicit WindowUpdateLock(QWidget& widget) { LockWindowUpdate(&widget); }
     ~WindowUpdateLock() { LockWindowUpdate(nullptr); }
     WindowUpdateLock(const WindowUpdateLock&) = delete;

@@ -26,13 +26,11 @@ frmPageSelection::frmPageSelection() : Form(PageSelectionDesign()) {}
 
 void frmPageSelection::CreateControls(QWidget& client) {
     client.setWindowIcon(QIcon());  // the dialog has no icon
+    // Made in tab order: Cancel, OK, then the option group.
+    cancel_ = &AddCommandButton(client, QStringLiteral("Cancel"), {2520, 1200, 1095, 375});
+    ok_ = &AddCommandButton(client, QStringLiteral("OK"), {1380, 1200, 1095, 375});
     op1_ = &AddOptionButton(client, QStringLiteral("Print All Pages"), {50, 120, 2895, 375});
     op2_ = &AddOptionButton(client, QStringLiteral("Print Current Page"), {50, 600, 2655, 375});
-    ok_ = &AddCommandButton(client, QStringLiteral("OK"), {1380, 1200, 1095, 375});
-    cancel_ = &AddCommandButton(client, QStringLiteral("Cancel"), {2520, 1200, 1095, 375});
-    QWidget::setTabOrder(cancel_, ok_);
-    QWidget::setTabOrder(ok_, op1_);
-    QWidget::setTabOrder(op1_, op2_);
     On(*ok_, &QPushButton::clicked, [this] { Answer(op1_->isChecked() ? 1 : 2); });
     On(*cancel_, &QPushButton::clicked, [this] { Answer(0); });
 }

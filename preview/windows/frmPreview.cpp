@@ -145,6 +145,14 @@ void frmPreview::OnLoad() {
 }
 
 void frmPreview::OnActivate() {
+    if (reporting_ || activating_) {
+        return;
+    }
+    activating_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{activating_};
     CatchingAndUnload("Activate", [this] {
         PrintControlVariables& s = Settings();
         LockWindowUpdate(C().pbBase.hWnd());

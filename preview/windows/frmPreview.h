@@ -91,6 +91,8 @@ class frmPreview final : public Form, public PreviewWindow {
     // unloads the window. False after a failure.
     template <class Body>
     bool CatchingAndUnload(const char* label, Body&& body);
+    template <class Body>
+    bool CatchingProcedure(const char* label, bool unload, Body&& body);
     // The window's pointer, left alone once the window is gone.
     void SetPointer(int pointer);
 
@@ -120,6 +122,10 @@ class frmPreview final : public Form, public PreviewWindow {
     // The Setup command's printer dialog is open: its closing activation
     // leaves the pending re-layout for the next one.
     bool inPrinterDialog_ = false;
+    // A failure is being reported, or the window is being activated: the
+    // activations that message boxes raise meanwhile are not ours to handle.
+    bool reporting_ = false;
+    bool activating_ = false;
     // Twips per scroll step: above 1 when the overhang exceeds a 16-bit range.
     double hsUnit_ = 1, vsUnit_ = 1;
 };

@@ -38,12 +38,31 @@ inline Printer& CurrentPrinter() {
 }
 
 template <class Body>
-bool frmPreview::CatchingAndUnload(const char* label, Body&& body) {
-    if (Catching(SourceText(Module::kPreview, QLatin1String(label)), std::forward<Body>(body))) {
+bool frmPreview::CatchingProcedure(const char* label, bool unload, Body&& body) {
+    try {
+        body();
         return true;
+    } catch (const std::exception& error) {
+        const FailureInfo info = DescribeFailure(error);
+        {
+            // The message box re-activates this window when it closes; that
+            // activation must not run the failed steps again.
+            const bool wasReporting = reporting_;
+            reporting_ = true;
+            LogError(QString::number(info.number), info.description,
+                     SourceText(Module::kPreview, QLatin1String(label)));
+            reporting_ = wasReporting;
+        }
+        if (unload) {
+            Form::Unload();
+        }
+        return false;
     }
-    Form::Unload();
-    return false;
+}
+
+template <class Body>
+bool frmPreview::CatchingAndUnload(const char* label, Body&& body) {
+    return CatchingProcedure(label, true, std::forward<Body>(body));
 }
 
 }  // namespace KOLVEPreview

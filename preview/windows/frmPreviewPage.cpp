@@ -84,7 +84,7 @@ void frmPreview::CopyMorePagesA(float sSCol, float sECol, float sSRow, float sER
 }
 
 void frmPreview::DisplayHeader(DrawingSurface& pbData) {
-    Catching(SourceText(Module::kPreview, QStringLiteral("DisplayHeader")), [&] {
+    CatchingProcedure("DisplayHeader", false, [&] {
         const PrintControlVariables& s = Settings();
         if (!s.strTitle1.isEmpty()) {
             UseFont(pbData, s.strTitle1Font, s.iTitle1Size);

@@ -198,14 +198,14 @@ TEST_P(RecordsetTest, ARefusedRowRaisesAndCostsNoOtherRow) {
                 rs.Update();
             } catch (const DataError& e) {
                 ++raised;
-                EXPECT_NE(std::string(e.what()).find("picky"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
             }
         }
         try {
             rs.Close();
         } catch (const DataError& e) {
             ++raised;
-            EXPECT_NE(std::string(e.what()).find("picky"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
         }
         EXPECT_EQ(raised, 1);
         EXPECT_EQ(connection.Query("SELECT count(*) FROM picky WHERE note = ?", {note}),

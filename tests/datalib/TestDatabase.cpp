@@ -16,6 +16,10 @@ std::string EngineName(Engine engine) {
     return engine == Engine::Sqlite ? "Sqlite" : "Postgres";
 }
 
+void PrintTo(Engine engine, std::ostream* out) {
+    *out << EngineName(engine);
+}
+
 TempFolder::TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "datalib-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {

@@ -4,6 +4,7 @@
 
 #include <Zorvat/Application/Data.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace datalib_test {
 enum class Engine { Sqlite, Postgres };
 
 std::string EngineName(Engine engine);
+// So that test names read "GetParam() = Sqlite".
+void PrintTo(Engine engine, std::ostream* out);
 
 // A folder of its own under the system's temporary folder, removed at the end.
 class TempFolder {

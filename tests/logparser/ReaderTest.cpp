@@ -49,6 +49,11 @@ class ReaderTest : public testing::Test {
             entries.push_back(e);
         }
         EXPECT_EQ(reader.IsOpen(), code == UsageLogReader::kEndOfLog);
+        if (code != UsageLogReader::kEndOfLog) {
+            // The reader let go of the file and its view by itself.
+            EXPECT_EQ(logtest::OpenDescriptorCount(), descriptors_);
+            EXPECT_EQ(logtest::ReadFile("/proc/self/maps").find(path), std::string::npos);
+        }
         reader.CloseLog();
         return code;
     }
@@ -236,6 +241,24 @@ TEST_F(ReaderTest, TextsAreDecodedFromWindows1252) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].DocumentPath, "Caf\u00E9 \u20AC \u201Cx\u201D \u0081.doc");
     EXPECT_EQ(entries[0].UserName, "DOMAIN\\J\u00F6rg");
+}
+
+TEST_F(ReaderTest, TextsOfEveryLengthEndAtTheirNul) {
+    std::vector<Entry> log;
+    for (std::size_t n = 1; n <= 24; ++n) {
+        Entry e = Sample(std::string(n, 'd'));
+        e.documentPath[n / 2] = '\xE9';  // one byte to decode, anywhere in a word
+        log.push_back(e);
+    }
+    std::vector<UsageLogEntry> entries;
+    EXPECT_EQ(Walk(Write(Encode(log)), entries), 0);
+    ASSERT_EQ(entries.size(), log.size());
+    for (std::size_t n = 1; n <= 24; ++n) {
+        std::string expected(n, 'd');
+        expected.replace(n / 2, 1, "\u00E9");
+        EXPECT_EQ(entries[n - 1].DocumentPath, expected) << n;
+        EXPECT_EQ(entries[n - 1].UserName, "DOMAIN\\user") << n;
+    }
 }
 
 TEST(Cp1252Test, TableAgreesWithIcuForEveryDefinedByte) {

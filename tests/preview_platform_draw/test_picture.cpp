@@ -101,20 +101,20 @@ TEST(Picture, RasterisedForDenseScreensAtTheirPixelRatio) {
 TEST(Picture, BatchedLinesAndTextsKeepTheirOwnColours) {
     PictureRecorder rec;
     rec.Line(0, 150, 1500, 150, kRed, 30);
-    rec.Line(0, 450, 1500, 450, kBlue, 30);
-    rec.Line(0, 750, 1500, 750, kRed, 30);
+    rec.Line(0, 300, 1500, 300, kBlue, 30);
+    rec.Line(0, 450, 1500, 450, kRed, 30);
     // Full blocks, so the ink is solid where the glyph is.
     const FontSpec font{"Courier New", 30, false};
-    rec.Text(0, 900, QString(QChar(0x2588)), font, kBlue);  // shaped by Qt
+    rec.Text(0, 600, QString(QChar(0x2588)), font, kBlue);  // shaped by Qt
     rec.Text(0, 1500, "#", font, kRed);
     rec.Text(750, 1500, "#", font, kBlue);
     const QImage image = RasterisePicture(rec.Finish(1500, 2400), 1.0 / 15);
     EXPECT_TRUE(IsColor(image, 50, 10, Qt::red));
-    EXPECT_TRUE(IsColor(image, 50, 30, Qt::blue));
-    EXPECT_TRUE(IsColor(image, 50, 50, Qt::red));
-    EXPECT_TRUE(IsColor(image, 50, 40, Qt::white));
+    EXPECT_TRUE(IsColor(image, 50, 20, Qt::blue));
+    EXPECT_TRUE(IsColor(image, 50, 30, Qt::red));
+    EXPECT_TRUE(IsColor(image, 50, 25, Qt::white));
 
-    // The first texts' ink: which colour the pixels of each glyph carry.
+    // The texts' ink: which colour the pixels of each glyph carry.
     auto inkColour = [&](int x0, int x1, int y0, int y1) {
         int red = 0, blue = 0;
         for (int y = y0; y < y1; ++y) {
@@ -125,7 +125,7 @@ TEST(Picture, BatchedLinesAndTextsKeepTheirOwnColours) {
         }
         return std::pair{red, blue};
     };
-    const auto block = inkColour(0, 30, 60, 100);
+    const auto block = inkColour(0, 30, 40, 90);
     EXPECT_GT(block.second, 50);
     EXPECT_EQ(block.first, 0);
     const auto left = inkColour(0, 40, 100, 160);

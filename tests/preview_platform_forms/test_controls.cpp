@@ -34,9 +34,9 @@ TEST(MsgBox, GoesThroughTheThreadsHandler) {
             seen.push_back(request);
             return request.buttons == msgbox::kYesNo ? msgbox::kNo : msgbox::kOk;
         });
-        EXPECT_EQ(MsgBox("Unable to print\r\nError: 482 - x", msgbox::kInformation,
-                         "KOLVE Preview"),
-                  msgbox::kOk);
+        EXPECT_EQ(
+            MsgBox("Unable to print\r\nError: 482 - x", msgbox::kInformation, "KOLVE Preview"),
+            msgbox::kOk);
         EXPECT_EQ(MsgBox("Sure?", msgbox::kYesNo | msgbox::kQuestion), msgbox::kNo);
         // A style without such a button set, or an answer the box lacks.
         EXPECT_EQ(ErrorNumberOf([] { MsgBox("x", 6); }), 5);
@@ -108,10 +108,8 @@ TEST(ProgressBar, KeepsItsRangeAndRejectsValuesOutsideIt) {
     EXPECT_EQ(bar.Value(), 10);
 
     const std::vector<std::pair<const char*, std::function<void()>>> bad = {
-        {"above Max", [&] { bar.SetValue(10.5); }},
-        {"below Min", [&] { bar.SetValue(-1); }},
-        {"NaN", [&] { bar.SetValue(std::nan("")); }},
-        {"Max at Min", [&] { bar.SetMax(0); }},
+        {"above Max", [&] { bar.SetValue(10.5); }},   {"below Min", [&] { bar.SetValue(-1); }},
+        {"NaN", [&] { bar.SetValue(std::nan("")); }}, {"Max at Min", [&] { bar.SetMax(0); }},
         {"Min above Max", [&] { bar.SetMin(11); }},
     };
     for (const auto& [name, action] : bad)

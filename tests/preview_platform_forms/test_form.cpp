@@ -19,7 +19,7 @@ using namespace KOLVEPreview;
 namespace {
 
 class RecordingForm : public Form {
-public:
+  public:
     explicit RecordingForm(bool keyPreview = false)
         : Form(FormDesign{"Recording", 3000, 1500, FormBorder::FixedDialog, false, false,
                           keyPreview}) {}
@@ -35,7 +35,7 @@ public:
         return static_cast<int>(std::count(events.begin(), events.end(), event));
     }
 
-protected:
+  protected:
     void CreateControls(QWidget& client) override {
         ok = &AddCommandButton(client, "&OK", {60, 60, 1200, 375});
         On(*ok, &QPushButton::clicked, [this] {
@@ -68,7 +68,9 @@ protected:
     void OnUnhandledError(int number, const QString&) override { unhandled.push_back(number); }
 };
 
-void Soon(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+void Soon(std::function<void()> action) {
+    QTimer::singleShot(0, qApp, std::move(action));
+}
 
 TEST(Form, LoadsOncePerLoadingAndUnloadDestroysTheWidget) {
     RecordingForm form;
@@ -131,9 +133,14 @@ TEST(Form, ActivatesAgainWhenAModalWindowOverItCloses) {
     int step = 0;
     parent.onActivate = [&] {
         switch (step++) {
-            case 0: Soon([&] { child.ShowModal(); }); break;       // a modal form
-            case 1: Soon([&] { MsgBox("over the parent"); }); break;  // a message box
-            default: Soon([&] { parent.Unload(); });
+            case 0:
+                Soon([&] { child.ShowModal(); });
+                break;  // a modal form
+            case 1:
+                Soon([&] { MsgBox("over the parent"); });
+                break;  // a message box
+            default:
+                Soon([&] { parent.Unload(); });
         }
     };
     parent.ShowModal();

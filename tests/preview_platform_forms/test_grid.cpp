@@ -195,7 +195,8 @@ TEST(VSFlexGridPicture, IsTheWholeGridAtFullSizeWithShadedHeadings) {
     EXPECT_EQ(lines, 4 + 4);  // every row and column edge
     grid.SetGridLines(kGridNone);
     lines = 0;
-    for (const DrawOp& op : grid.GetPicture().Operations())
+    const Picture plain = grid.GetPicture();
+    for (const DrawOp& op : plain.Operations())
         lines += std::holds_alternative<ops::Line>(op);
     EXPECT_EQ(lines, 0);
 }
@@ -278,7 +279,8 @@ TEST(VSFlexGridPicture, EqualCellsOfAMergedColumnBecomeOne) {
     const double lineHeight = TextHeight(FontSpec{"Arial", 8, false}, "Ag");
     EXPECT_NEAR(a->y, 300 + (600 - lineHeight) / 2, 0.01);  // centred on rows 1..2
     // No line across the merged cells: the line at y 600 spans nothing.
-    for (const DrawOp& op : grid.GetPicture().Operations())
+    const Picture merged = grid.GetPicture();
+    for (const DrawOp& op : merged.Operations())
         if (const auto* line = std::get_if<ops::Line>(&op)) {
             EXPECT_FALSE(line->y1 == 600 && line->y2 == 600);
         }

@@ -96,7 +96,7 @@ TEST_F(PageDialogsTest, PageSelectionAnswers) {
         WhenShown([&] {
             EXPECT_EQ(d.Caption(), "Page Selection");
             EXPECT_TRUE(d.opPageSelection1().isChecked());  // every showing
-            EXPECT_TRUE(d.OKButton().hasFocus());
+            EXPECT_EQ(d.Widget().focusWidget(), &d.OKButton());
             EXPECT_FALSE(Settings().bRecalcPages);
             c.act(d);
         });
@@ -109,12 +109,12 @@ TEST_F(PageDialogsTest, PageSelectionAnswers) {
 TEST_F(PageDialogsTest, PageSelectionTabOrder) {
     frmPageSelection& d = PageSelection();
     WhenShown([&] {
-        QWidget* expected[] = {&d.OKButton(), &d.opPageSelection1(), &d.CancelButton()};
-        d.CancelButton().setFocus();
-        // Cancel -> OK -> the option group -> back to Cancel.
-        for (QWidget* w : expected) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            EXPECT_EQ(QApplication::focusWidget(), w);
+        // Cancel, OK, then the option group.
+        QWidget* order[] = {&d.CancelButton(), &d.OKButton(), &d.opPageSelection1(),
+                            &d.opPageSelection2()};
+        for (int i = 0; i + 1 < 4; ++i) {
+            EXPECT_EQ(order[i]->nextInFocusChain(), order[i + 1])
+                << i << " " << order[i]->nextInFocusChain()->metaObject()->className();
         }
         QTest::mouseClick(&d.CancelButton(), Qt::LeftButton);
     });

@@ -236,16 +236,16 @@ TEST_F(PreviewPrintTest, AFailureWhileBuildingAPageIsReportedOnceAndClosesThePre
             Printers::UnregisterAll();
         }
         bool shown = false;
-        WhenShown([&] {
-            shown = true;
-            frmPreview& p = Preview();
-            if (!c.printerGoneBeforeOpening && p.IsLoaded()) {
+        if (!c.printerGoneBeforeOpening) {
+            WhenShown([&] {
+                shown = true;
+                frmPreview& p = Preview();
                 Printers::UnregisterAll();
                 Click(p.cmdMove(2));
-            }
-        });
+            });
+        }
         component->ShowPreview();  // returns normally
-        EXPECT_TRUE(shown);
+        EXPECT_EQ(shown, !c.printerGoneBeforeOpening);
         EXPECT_FALSE(Preview().IsLoaded());
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].text.startsWith("Unable to show preview\r\nError: 482 - "))

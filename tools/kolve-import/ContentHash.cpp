@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -20,17 +21,26 @@ constexpr std::uint64_t Rotl(std::uint64_t x, int r) {
     return (x << r) | (x >> (64 - r));
 }
 
-std::uint64_t Read64(const unsigned char* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) {
-        v = (v << 8) | p[i];
+// The hash reads its input as little-endian words; memcpy compiles to one load.
+template <typename Word>
+Word ReadLittle(const unsigned char* p) {
+    Word v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) {
+        Word swapped = 0;
+        for (std::size_t i = 0; i < sizeof v; ++i) {
+            swapped = static_cast<Word>(swapped << 8) | p[sizeof v - 1 - i];
+        }
+        v = swapped;
     }
     return v;
 }
 
+std::uint64_t Read64(const unsigned char* p) {
+    return ReadLittle<std::uint64_t>(p);
+}
 std::uint32_t Read32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return ReadLittle<std::uint32_t>(p);
 }
 
 std::uint64_t Round(std::uint64_t acc, std::uint64_t lane) {

@@ -39,11 +39,11 @@ enum GridAlignment : int {
 // rows never merge with data rows.
 enum GridMerge : int {
     kMergeNever = 0,
-    kMergeFree = 1,              // merge wherever MergeCol allows
-    kMergeRestrictRows = 2,      // as Free (there is no row merging)
-    kMergeRestrictColumns = 3,   // also only where the column to the left merged
-    kMergeRestrictAll = 4,       // as RestrictColumns
-    kMergeFixedOnly = 5,         // only heading cells merge
+    kMergeFree = 1,             // merge wherever MergeCol allows
+    kMergeRestrictRows = 2,     // as Free (there is no row merging)
+    kMergeRestrictColumns = 3,  // also only where the column to the left merged
+    kMergeRestrictAll = 4,      // as RestrictColumns
+    kMergeFixedOnly = 5,        // only heading cells merge
 };
 
 // GridLines styles. Flat, inset and raised all print as thin grey lines.
@@ -57,7 +57,7 @@ enum GridLineStyle : int {
 struct GridMetrics;  // measured font; shared by copies of a grid
 
 class VSFlexGrid final : public GridControl {
-public:
+  public:
     // An empty grid of 2 rows and 2 columns (one heading row and column, like
     // a new control), font Arial 8.
     VSFlexGrid();
@@ -123,7 +123,7 @@ public:
     void Clear() override;
     Picture GetPicture() const override;
 
-private:
+  private:
     GridMetrics& Metrics() const;
     const QString& Cell(int row, int col) const;  // unchecked
     // For each row, whether the cell merges with the one above it.

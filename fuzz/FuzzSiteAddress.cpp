@@ -1,0 +1,59 @@
+// Any texts as binding, site address, host key and computer name: the
+// derivations either give a result or raise SiteError, nothing else.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "SiteAddress.h"
+#include "SiteResolver.h"
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) {
+        __builtin_trap();
+    }
+}
+
+// The input's lines, as many as asked for; missing ones are empty.
+std::string_view Field(std::string_view& rest) {
+    std::size_t end = rest.find('\n');
+    std::string_view field = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    return field;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const DUVEzo::LowerCaser english("en_US");
+    static const DUVEzo::LowerCaser turkish("tr_TR");
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    const bool useTurkish = !rest.empty() && (rest.front() & 1);
+    const std::string_view binding = Field(rest);
+    const std::string_view site = Field(rest);
+    const std::string_view hostKey = Field(rest);
+    const std::string_view computerName = Field(rest);
+    const DUVEzo::LowerCaser& lower = useTurkish ? turkish : english;
+
+    std::string host;
+    try {
+        host = DUVEzo::BindingHost(binding, computerName);
+        Check(binding.find(':') != binding.rfind(':'));
+    } catch (const DUVEzo::SiteError&) {
+        Check(binding.find(':') == binding.rfind(':'));
+        host = computerName;
+    }
+    try {
+        std::string mapped = DUVEzo::MapSiteUrl(site, hostKey, host, lower);
+        Check(!mapped.empty() && mapped.back() == '/');
+        lower.Lower(mapped);
+    } catch (const DUVEzo::SiteError&) {
+        Check(lower.Lower(hostKey).empty());
+    }
+    if (auto address = DUVEzo::ParseSiteAddress(site)) {
+        Check(!address->Host.empty() && address->Port >= 0 && address->Port <= 65535);
+    }
+    return 0;
+}
