@@ -1,12 +1,15 @@
 // Any bytes as a usage log: the walk must end with the end of the log or a
-// code, never read outside the file, and leave nothing open after a code.
+// code, never read outside the file, leave nothing open after a code, and
+// never change the file.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "UsageLogReader.h"
 
@@ -65,5 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(reader.IsOpen() == (code == 0));
     Check(entries * DUVEzo::UsageLogReader::kMinEntryLength <= size);
     reader.CloseLog();
+
+    // The walk writes into its private copy only: the file keeps every byte.
+    static std::vector<std::uint8_t> back;
+    back.resize(size + 1);
+    fd = ::open(path.c_str(), O_RDONLY);
+    Check(fd >= 0 && ::pread(fd, back.data(), back.size(), 0) == static_cast<ssize_t>(size));
+    ::close(fd);
+    Check(size == 0 || std::memcmp(back.data(), data, size) == 0);
     return 0;
 }

@@ -172,7 +172,8 @@ void UsageLogReader::CloseLog() {
 }
 
 std::int32_t UsageLogReader::Fail(std::int32_t code) {
-    file_.Reset();
+    // A bad entry ends the walk: the view goes before the file.
+    CloseLog();
     return code;
 }
 

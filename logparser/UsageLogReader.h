@@ -67,10 +67,11 @@ class UsageLogReader {
     // the reader has released the file. A closed reader is at its end.
     std::int32_t NextEntry(UsageLogEntry& entry);
     std::int32_t NextEntry(UsageLogEntryView& entry);
-    // Unmaps the view, then closes the file.
+    // Unmaps the view, then closes the file. Safe to call when closed.
     void CloseLog();
 
-    bool IsOpen() const { return file_.IsOpen(); }
+    // True while the reader holds the file or its view.
+    bool IsOpen() const { return file_.IsOpen() || view_.IsMapped(); }
     // Offset of the next entry, and the file's size, in bytes.
     std::uint64_t Position() const { return position_; }
     std::uint64_t Size() const { return view_.Size(); }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -70,6 +71,30 @@ double PeakMemoryMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
 }
 
+// A field of /proc/self/status ("VmRSS", "VmHWM") in MiB; 0 when unreadable.
+double StatusMiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return 0;
+    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// Starts the process's peak resident size afresh (VmHWM back to VmRSS), so
+// the peak read after a job is the job's own, with the report grid in it.
+void ResetPeakMemory() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) {
+        clearRefs.write("5");
+    }
+}
+
 void UseStandInWindows() {
     WindowFactory factory;
     factory.makePreview = [] { return std::make_unique<BenchPreview>(); };
@@ -126,13 +151,19 @@ void PrintAllPagesOn(benchmark::State& state, Printer& printer) {
     }
     s.bPreviewMode = false;
     PrintStatusWindow& status = s.frmPrintStatus();
+    ResetPeakMemory();
+    const double before = StatusMiB("VmRSS");
     for (auto _ : state) {
         PrintAllPages(status.SData(), status.pbSource());
     }
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
+    // The process's peak so far, the peak during the job, and what the job
+    // added to the resident size it started with (grid and record included).
     state.counters["peak_MiB"] = PeakMemoryMiB();
+    state.counters["job_peak_MiB"] = StatusMiB("VmHWM");
+    state.counters["job_growth_MiB"] = StatusMiB("VmHWM") - before;
     state.counters["sheets"] = printer.SheetsPrinted() / static_cast<double>(state.iterations());
     s.Reset();
     Printers::UnregisterAll();

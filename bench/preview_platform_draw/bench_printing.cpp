@@ -64,8 +64,8 @@ void PrintPage(Printer& p, PictureBox& box, int page, int pages, const Picture& 
     p.Line(p.CurrentX(), p.CurrentY(), p.ScaleWidth(), p.CurrentY());
     box.SetPicture(grid);
     box.SetPicture(box.Image());
-    p.PaintPicture(box.GetPicture(), std::round(std::abs(p.ScaleWidth() / 2 - box.ScaleWidth() / 2)),
-                   1500);
+    p.PaintPicture(box.GetPicture(),
+                   std::round(std::abs(p.ScaleWidth() / 2 - box.ScaleWidth() / 2)), 1500);
     p.NewPage();
 }
 

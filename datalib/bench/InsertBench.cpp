@@ -237,6 +237,99 @@ void BM_PostgresRecordsetByName(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+constexpr int kCopyRows = 1000000;
+
+// Empties the report table between timed imports on the server.
+void Truncate(const std::string& uri) {
+    AdoConnection connection(uri);
+    connection.Open();
+    connection.Execute("TRUNCATE \"tblList_Accessed_Items\"");
+}
+
+// The ceiling of the server path: one COPY of the same kCopyRows rows,
+// sent in pieces of 64 KiB.
+void BM_PostgresBareCopy(benchmark::State& state) {
+    BenchSchema schema;
+    if (schema.Uri().empty()) {
+        state.SkipWithError("KOLVE_PG_URI is not set");
+        return;
+    }
+    for (auto _ : state) {
+        PGconn* connection = PQconnectdb(schema.Uri().c_str());
+        PGresult* start = PQexec(connection,
+                                 "COPY \"tblList_Accessed_Items\" (\"SiteName\", \"ListName\", "
+                                 "\"Item URL\", \"Accessed By\", \"Accessed Date\", "
+                                 "\"Accessed Time\") FROM STDIN");
+        bool copying = PQresultStatus(start) == PGRES_COPY_IN;
+        PQclear(start);
+        if (!copying) {
+            state.SkipWithError(PQerrorMessage(connection));
+            PQfinish(connection);
+            break;
+        }
+        // The rows are alike: their COPY text is formed once, so this costs
+        // only the sending and the server's work.
+        std::string line;
+        for (int i = 0; i < 6; ++i) {
+            line += i > 0 ? "\t" : "";
+            for (char c : kRow[i]) {
+                line += c == '\\' ? "\\\\" : std::string(1, c);
+            }
+        }
+        line += '\n';
+        std::string piece;
+        for (int n = 0; n < kCopyRows; ++n) {
+            piece += line;
+            if (piece.size() >= 64 * 1024) {
+                PQputCopyData(connection, piece.data(), static_cast<int>(piece.size()));
+                piece.clear();
+            }
+        }
+        PQputCopyData(connection, piece.data(), static_cast<int>(piece.size()));
+        PQputCopyEnd(connection, nullptr);
+        while (PGresult* result = PQgetResult(connection)) {
+            if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+                state.SkipWithError(PQresultErrorMessage(result));
+            }
+            PQclear(result);
+        }
+        PQfinish(connection);
+        state.PauseTiming();
+        Truncate(schema.Uri());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCopyRows);
+}
+
+// The same rows through the record set by name, committed in batches of
+// the default size, opened and closed as an import does.
+void BM_PostgresRecordsetCopy(benchmark::State& state) {
+    BenchSchema schema;
+    if (schema.Uri().empty()) {
+        state.SkipWithError("KOLVE_PG_URI is not set");
+        return;
+    }
+    for (auto _ : state) {
+        {
+            AdoConnection connection(schema.Uri());
+            connection.Open();
+            AdoRecordset rs(connection);
+            rs.Open("SELECT * FROM tblList_Accessed_Items");
+            for (int n = 0; n < kCopyRows; ++n) {
+                rs.AddNew();
+                for (int i = 0; i < 6; ++i) {
+                    rs.Fields(kColumns[i]) = kRow[i];
+                }
+                rs.Update();
+            }
+        }
+        state.PauseTiming();
+        Truncate(schema.Uri());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCopyRows);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SqliteBareInsertLoop)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -262,6 +355,19 @@ BENCHMARK(BM_PostgresRecordsetByName)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// One import of a million rows each, repeated so the best can be taken on a
+// loaded machine; the two run back to back so they share its conditions.
+BENCHMARK(BM_PostgresBareCopy)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PostgresRecordsetCopy)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -27,7 +27,13 @@ bool NamesServer(std::string_view path) {
 
 AdoConnection::AdoConnection(std::string databasePath) : databasePath_(std::move(databasePath)) {
     if (NamesServer(databasePath_)) {
-        backend_ = std::make_unique<PostgresBackend>(databasePath_);
+        // libpq knows its schemes only in lower case; an address's scheme
+        // has no case.
+        std::string uri = databasePath_;
+        for (std::size_t i = 0; i < uri.size() && uri[i] != ':'; ++i) {
+            uri[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(uri[i])));
+        }
+        backend_ = std::make_unique<PostgresBackend>(std::move(uri));
     } else {
         backend_ = std::make_unique<SqliteBackend>(databasePath_);
     }

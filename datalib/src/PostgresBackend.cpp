@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "PostgresCopyWriter.h"
 #include "SqlText.h"
@@ -60,9 +61,21 @@ bool PostgresBackend::Open(bool /*createMissing: a server database is made by it
         return false;
     }
     // Notices ("already exists, skipping") are for people at a console, not
-    // for an import's standard error.
-    PQsetNoticeProcessor(
-        connection.get(), [](void*, const char*) {}, nullptr);
+    // for an import's standard error. A server that ends the session in the
+    // middle of a COPY says why in a message that libpq can only read as a
+    // notice; it is kept to explain the loss.
+    farewell_.clear();
+    PQsetNoticeReceiver(
+        connection.get(),
+        [](void* self, const PGresult* notice) {
+            const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+            if (severity &&
+                (std::string_view(severity) == "FATAL" || std::string_view(severity) == "PANIC")) {
+                static_cast<PostgresBackend*>(self)->farewell_ =
+                    Trimmed(PQresultErrorMessage(notice));
+            }
+        },
+        this);
     // Values are checked as UTF-8; the server must read them as such.
     if (PQsetClientEncoding(connection.get(), "UTF8") != 0) {
         lastError_ = Trimmed(PQerrorMessage(connection.get()));
@@ -173,6 +186,9 @@ ServerFailure PostgresBackend::TakeFailure() {
             failure = FailureOf(raw);
             failure.stillCopying = stillCopying;
         }
+    }
+    if (PQstatus(connection) != CONNECTION_OK && !farewell_.empty()) {
+        failure.message = farewell_;
     }
     if (failure.message.empty()) {
         failure.message = Trimmed(PQerrorMessage(connection));

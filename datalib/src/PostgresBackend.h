@@ -71,6 +71,7 @@ class PostgresBackend final : public AdoConnection::Backend {
 
     std::string uri_;
     PostgresHandle connection_;
+    std::string farewell_;                      // the server's last word when it ended the session
     PostgresCopyWriter* copying_ = nullptr;     // not owned
     std::vector<PostgresCopyWriter*> writers_;  // not owned; each removes itself
 };

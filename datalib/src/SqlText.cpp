@@ -1,14 +1,43 @@
 #include "SqlText.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace Zorvat::Application::Data {
 
+namespace {
+
+// True when one of the eight bytes is a tab, newline, carriage return or
+// backslash, or any other byte below 0x0E (rare, and checked byte by byte).
+bool MayNeedEscape(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t low = (word - kOnes * 0x0E) & ~word & kHighs;
+    std::uint64_t slash = word ^ (kOnes * '\\');
+    std::uint64_t backslash = (slash - kOnes) & ~slash & kHighs;
+    return (low | backslash) != 0;
+}
+
+}  // namespace
+
 void AppendCopyValue(std::string& out, std::string_view value) {
+    // Values rarely hold anything to escape: copy clean spans whole, found
+    // eight bytes at a time.
+    const char* data = value.data();
+    const std::size_t size = value.size();
     std::size_t start = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            if (!MayNeedEscape(word)) {
+                i += 8;
+                continue;
+            }
+        }
         const char* escaped = nullptr;
-        switch (value[i]) {
+        switch (data[i]) {
             case '\\':
                 escaped = "\\\\";
                 break;
@@ -22,13 +51,14 @@ void AppendCopyValue(std::string& out, std::string_view value) {
                 escaped = "\\r";
                 break;
             default:
+                ++i;
                 continue;
         }
-        out.append(value.data() + start, i - start);
+        out.append(data + start, i - start);
         out.append(escaped, 2);
-        start = i + 1;
+        start = ++i;
     }
-    out.append(value.data() + start, value.size() - start);
+    out.append(data + start, size - start);
 }
 
 NumberedSql NumberPlaceholders(std::string_view sql) {

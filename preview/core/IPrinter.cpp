@@ -14,12 +14,14 @@ const QString kDefaultFont = QStringLiteral("Times New Roman");
 // The rule of every title line: only given values are stored.
 void SetTitle(QString& text, qint16& align, QString& font, qint16& size, const QString& message,
               TitleAlignment alignment, const QString& fontName, qint16 fontSize) {
+    // The alignment is checked before anything is stored, so a call that
+    // overflows leaves the line as it was.
+    const bool hasAlignment = static_cast<qint32>(alignment) > 0;
+    const qint16 newAlign = hasAlignment ? ToInteger(static_cast<qint32>(alignment)) : align;
     if (!message.isEmpty()) {
         text = message;
     }
-    if (static_cast<qint32>(alignment) > 0) {
-        align = ToInteger(static_cast<qint32>(alignment));
-    }
+    align = newAlign;
     if (!fontName.isEmpty()) {
         font = fontName;
     }

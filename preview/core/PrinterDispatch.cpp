@@ -97,6 +97,7 @@ Variant PrinterDispatch::Invoke(DISPID dispid, InvokeKind kind, const std::vecto
     const bool method = Has(kind, InvokeKind::Method);
     const bool get = Has(kind, InvokeKind::PropertyGet);
     const bool put = Has(kind, InvokeKind::PropertyPut);
+    const bool putRef = Has(kind, InvokeKind::PropertyPutRef);
 
     switch (dispid) {
         case DispId::HasPrinter:
@@ -140,7 +141,7 @@ Variant PrinterDispatch::Invoke(DISPID dispid, InvokeKind kind, const std::vecto
             }
             break;
         case DispId::SourceGrid:
-            if (put) {
+            if (put || putRef) {
                 const Arguments a(args, 1, 1);
                 p.SetSourceGrid(a[0].ToObject());
                 return {};

@@ -145,6 +145,17 @@ void PageLayout::CutRows(PrintSettingsFields& s) const {
         const float end = r > last ? last : r;
         if (!mode4) {
             s.DataInfo(p).sERow = end;
+        } else if (colBands == 0) {
+            // Only the heading column, wider than the sheet: no band to cross
+            // with, so each row band is a page of that column alone.
+            s.DataInfo.Resize(n);
+            DataInfoRec& page = s.DataInfo(n);
+            page.sSRow = start;
+            page.sERow = end;
+            page.sSCol = 1;
+            page.sECol = static_cast<float>(cols - 1);
+            page.iPageNo = ToInteger(n);
+            ++n;
         } else {
             for (int b = 1; b <= colBands; ++b) {
                 s.DataInfo.Resize(n);

@@ -45,8 +45,9 @@ class PageLayout {
     // Mode 2: one record of the whole grid.
     void OnePage(PrintSettingsFields& s) const;
     // Modes 1 and 4 (mode 4 crosses each row band with the column bands
-    // already cut). Writes the table record by record, so a failure leaves
-    // it as far as it got.
+    // already cut; with none, only the heading column, each row band is one
+    // page). Writes the table record by record, so a failure leaves it as
+    // far as it got.
     void CutRows(PrintSettingsFields& s) const;
     // Modes 3 and 4.
     void CutColumns(PrintSettingsFields& s) const;

@@ -128,7 +128,8 @@ void CalculagePrintDataSettings() {
             default:
                 CalculageDataInfoForWidth();
                 CalculageDataInfoForPage();
-                s.iTotalPages = ToInteger(s.sColBands * s.sRowBands);
+                // No column band (only the heading column): the row bands alone.
+                s.iTotalPages = ToInteger((s.sColBands > 0 ? s.sColBands : 1) * s.sRowBands);
                 break;
         }
         const GridControl& grid = SourceGrid();

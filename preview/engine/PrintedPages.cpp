@@ -134,7 +134,7 @@ void SendDataToPrinter(GridControl& grid, PictureBox& box, float sSCol, float sE
 }
 
 void PrintAllPages(GridControl& grid, PictureBox& box) {
-    Catching(EngineSource("PrintAllPages"), [&] {
+    const bool ended = Catching(EngineSource("PrintAllPages"), [&] {
         PrintControlVariables& s = Settings();
         Printer& printer = Printers::Current();
         const int total = s.iTotalPages;
@@ -155,6 +155,11 @@ void PrintAllPages(GridControl& grid, PictureBox& box) {
         }
         printer.EndDoc();
     });
+    if (!ended && Printers::HasCurrent()) {
+        // The loop stopped before EndDoc: drop the unfinished job, or its
+        // sheets would open the next one.
+        Printers::Current().KillDoc();
+    }
 }
 
 }  // namespace KOLVEPreview

@@ -10,7 +10,7 @@
 namespace KOLVEPreview {
 
 class DrawingSurface {
-public:
+  public:
     virtual ~DrawingSurface() = default;
 
     virtual double ScaleWidth() const = 0;
@@ -43,7 +43,7 @@ public:
 
 // The printer: a drawing surface plus the sheet and the job.
 class PrinterSurface : public DrawingSurface {
-public:
+  public:
     virtual double Width() const = 0;   // the whole sheet
     virtual double Height() const = 0;  // the whole sheet
     virtual QString DeviceName() const = 0;

@@ -8,41 +8,76 @@ namespace {
 // Basic Latin to Latin Extended-B: no combining marks, no joining, one
 // character a glyph.
 constexpr char16_t kTableEnd = 0x250;
+constexpr double kNotMeasured = -1, kNotInTable = -2;
 constexpr QChar kEllipsis(0x2026);
+// Enough for the distinct texts of many pages; beyond it starts afresh.
+constexpr qsizetype kMaxShapedWidths = 4096;
 
-bool InTable(char16_t ch) {
-    return ch >= 0x20 && ch < kTableEnd && ch != 0x7F && ch != 0xAD;
+// Below 0 when the character is not in the table.
+double Advance(const double* table, char16_t ch, GridMetrics& metrics, const QFontMetricsF& fm) {
+    if (ch >= kTableEnd)
+        return kNotInTable;
+    const double advance = table[ch];
+    if (advance != kNotMeasured)
+        return advance;
+    return metrics.advances[ch] = fm.horizontalAdvance(QChar(ch));
 }
 }  // namespace
 
-bool TextWidths::Advance(char16_t ch, double& advance) {
-    if (!InTable(ch))
-        return false;
-    if (metrics_.advances.empty())
-        metrics_.advances.assign(kTableEnd, -1.0);
-    double& known = metrics_.advances[ch];
-    if (known < 0)
-        known = fm_.horizontalAdvance(QChar(ch));
-    advance = known;
+const double* TextWidths::Table() {
+    auto& table = metrics_.advances;
+    if (table.empty()) {
+        table.assign(kTableEnd, kNotMeasured);
+        for (char16_t ch = 0; ch < 0x20; ++ch)
+            table[ch] = kNotInTable;
+        table[0x7F] = table[0xAD] = kNotInTable;
+    }
+    return table.data();
+}
+
+double TextWidths::Ellipsis() {
+    if (metrics_.ellipsis < 0)
+        metrics_.ellipsis = fm_.horizontalAdvance(kEllipsis);
+    return metrics_.ellipsis;
+}
+
+double TextWidths::ShapedWidth(const QString& text) {
+    auto& known = metrics_.shapedWidths;
+    if (const auto it = known.constFind(text); it != known.cend())
+        return *it;
+    if (known.size() >= kMaxShapedWidths)
+        known.clear();
+    const double width = fm_.horizontalAdvance(text);
+    known.insert(text, width);
+    return width;
+}
+
+bool TextWidths::TableWidth(QStringView text, double& width) {
+    const double* table = Table();
+    double sum = 0;
+    for (QChar ch : text) {
+        const double advance = Advance(table, ch.unicode(), metrics_, fm_);
+        if (advance < 0)
+            return false;
+        sum += advance;
+    }
+    width = sum;
     return true;
 }
 
 double TextWidths::Width(const QString& text) {
-    double width = 0, advance = 0;
-    for (QChar ch : text) {
-        if (!Advance(ch.unicode(), advance))
-            return fm_.horizontalAdvance(text);
-        width += advance;
-    }
-    return width;
+    double width = 0;
+    return TableWidth(text, width) ? width : ShapedWidth(text);
 }
 
 QString TextWidths::Elided(const QString& text, double room) {
-    const double ellipsis = fm_.horizontalAdvance(kEllipsis);
-    double width = 0, advance = 0;
+    const double ellipsis = Ellipsis();
+    const double* table = Table();
+    double width = 0;
     qsizetype fits = 0;
     for (QChar ch : text) {
-        if (!Advance(ch.unicode(), advance))
+        const double advance = Advance(table, ch.unicode(), metrics_, fm_);
+        if (advance < 0)
             return fm_.elidedText(text, Qt::ElideRight, room);
         if (width + advance + ellipsis > room)
             break;

@@ -2,6 +2,7 @@
 // text in a cell. Private to the grid.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -18,10 +19,14 @@ struct GridMetrics {
     double lineHeight = 0;  // twips
     double defaultRowHeight = 0;
     double defaultColWidth = 0;
-    // Advances of the common Latin characters, measured on first use (below
-    // 0: not yet). Measuring a whole text through Qt costs microseconds; a
-    // page of cells is laid out hundreds of times a second while printing.
+    // Advances of the common Latin characters, measured on first use (-1:
+    // not yet; -2: never, for characters that are not one glyph). Measuring a whole text through Qt
+    // costs microseconds; a page of cells is laid out hundreds of times a second while printing.
     std::vector<double> advances;
+    double ellipsis = -1;
+    // Texts that Qt measured whole (other scripts, texts cut with an
+    // ellipsis): the rows of a report repeat them page after page.
+    QHash<QString, double> shapedWidths;
 };
 
 namespace grid {
@@ -51,12 +56,17 @@ class TextWidths {
   public:
     TextWidths(GridMetrics& metrics, const QFontMetricsF& fm) : metrics_(metrics), fm_(fm) {}
     double Width(const QString& text);
+    // The width from the advance table alone; false when the text has a
+    // character outside it (a line break, another script).
+    bool TableWidth(QStringView text, double& width);
     // The text cut at the end with an ellipsis to fit room; empty when not
     // even the ellipsis fits.
     QString Elided(const QString& text, double room);
 
   private:
-    bool Advance(char16_t ch, double& advance);
+    const double* Table();
+    double Ellipsis();
+    double ShapedWidth(const QString& text);
     GridMetrics& metrics_;
     const QFontMetricsF& fm_;
 };

@@ -3,12 +3,11 @@
 #include <KOLVEPreview/VSFlexGrid.h>
 
 #include <QFontMetricsF>
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "platform/GridMetrics.h"
+#include "platform/GridNumbers.h"
 #include "platform/TextMetrics.h"
 
 namespace KOLVEPreview {
@@ -22,36 +21,6 @@ using grid::OneLine;
 constexpr unsigned kHeadingFill = 0xE0E0E0;
 constexpr unsigned kLineColor = 0x808080;
 constexpr double kLineWidth = 15;
-
-// Whether a text reads as a number, in the C locale or the user's. Most
-// texts are turned down by a glance at their characters.
-class NumberTest {
-  public:
-    bool operator()(const QString& text) {
-        bool digit = false;
-        for (QChar ch : text) {
-            if (ch.isDigit())
-                digit = true;
-            else if (!ch.isSpace() && !ch.isPunct() && !ch.isSymbol() && ch != QLatin1Char('e') &&
-                     ch != QLatin1Char('E'))
-                return false;
-        }
-        if (!digit)
-            return false;
-        const QString trimmed = text.trimmed();
-        bool ok = false;
-        QLocale::c().toDouble(trimmed, &ok);
-        if (!ok) {
-            if (!user_)
-                user_ = QLocale();
-            user_->toDouble(trimmed, &ok);
-        }
-        return ok;
-    }
-
-  private:
-    std::optional<QLocale> user_;
-};
 
 // Lines lie inside the picture: the outer ones move in by half a pen.
 double Inside(double at, double total) {
@@ -137,7 +106,7 @@ Picture VSFlexGrid::GetPicture() const {
 
     if (!cells_.empty()) {
         grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
-        NumberTest isNumber;
+        grid::NumberTest isNumber;
         const double lineHeight = metrics.lineHeight;
         for (int c = 0; c < cols_; ++c) {
             const double x0 = xs[c], x1 = xs[c + 1];
@@ -154,14 +123,6 @@ Picture VSFlexGrid::GetPicture() const {
                 r = last + 1;
                 if (raw.isEmpty() || y1 - y0 < lineHeight / 2)
                     continue;
-                QString text = OneLine(raw);
-                double textWidth = widths.Width(text);
-                if (textWidth > room) {
-                    text = widths.Elided(text, room);
-                    if (text.isEmpty())
-                        continue;
-                    textWidth = widths.Width(text);
-                }
                 int horizontal, vertical;  // 0 left/top, 1 centre, 2 right/bottom
                 if (alignment == kAlignGeneral) {
                     horizontal = isNumber(raw) ? 2 : 0;
@@ -169,6 +130,19 @@ Picture VSFlexGrid::GetPicture() const {
                 } else {
                     horizontal = alignment / 3;
                     vertical = alignment % 3;
+                }
+                QString text = raw;
+                double textWidth = 0;
+                if (!widths.TableWidth(raw, textWidth)) {
+                    text = OneLine(raw);
+                    textWidth = widths.Width(text);
+                }
+                if (textWidth > room) {
+                    text = widths.Elided(text, room);
+                    if (text.isEmpty())
+                        continue;
+                    // A cut text on the left needs no width.
+                    textWidth = horizontal == 0 ? 0 : widths.Width(text);
                 }
                 const double x = horizontal == 0   ? x0 + kPadX
                                  : horizontal == 1 ? x0 + (x1 - x0 - textWidth) / 2

@@ -54,7 +54,7 @@ struct Place {
 using DrawOp = std::variant<ops::Text, ops::Line, ops::Rect, ops::FillRect, ops::Place>;
 
 class Picture {
-public:
+  public:
     Picture() = default;  // the empty picture (nothing, 0 × 0)
     Picture(double width, double height, std::vector<DrawOp> operations);
 
@@ -67,7 +67,7 @@ public:
     // painter's transform maps twips to device units.
     void Replay(QPainter& painter) const;
 
-private:
+  private:
     struct Data {
         double width = 0, height = 0;
         std::vector<DrawOp> operations;

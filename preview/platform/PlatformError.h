@@ -18,15 +18,16 @@ enum PlatformErrorNumber : int {
 };
 
 class PlatformError : public std::exception {
-public:
+  public:
     PlatformError(int number, QString description)
-        : number_(number), description_(std::move(description)),
+        : number_(number),
+          description_(std::move(description)),
           what_(description_.toStdString()) {}
     int Number() const noexcept { return number_; }
     const QString& Description() const noexcept { return description_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
-private:
+  private:
     int number_;
     QString description_;
     std::string what_;

@@ -11,6 +11,7 @@
 #include "platform/Printers.h"
 #include "platform/WindowUpdateLock.h"
 #include "windows/ScreenAccess.h"
+#include "windows/ScrollRange.h"
 #include "windows/frmPreviewControls.h"
 
 namespace KOLVEPreview {
@@ -387,17 +388,13 @@ void frmPreview::SetWindowForZoomIn() {
     c.pbData.SetTop((c.pbBase.ScaleHeight() - c.pbData.Height() - 60) / 2);
 }
 
-void frmPreview::SetScrollRange(ScrollBar& bar, double range, double& unit) {
-    // A bar holds 16-bit values; a longer overhang scrolls in coarser steps
-    // so the whole sheet stays reachable.
-    const double whole = RoundHalfEven(range);
-    unit = whole > 32767 ? std::ceil(whole / 32767) : 1;
-    const qint16 max = ToInteger(whole / unit);
+void frmPreview::SetScrollRange(ScrollBar& bar, double overhang, double& unit) {
+    const ScrollRange range = ScrollRangeFor(overhang);
+    unit = range.unit;
     bar.SetMin(0);
-    bar.SetMax(max);
+    bar.SetMax(range.max);
     bar.SetSmallChange(10);
-    const qint16 large = ToInteger(max / 25.0);
-    bar.SetLargeChange(large > 0 ? large : 1);
+    bar.SetLargeChange(range.largeChange);
     // The page starts at the bar's origin.
     bar.SetValue(0);
 }

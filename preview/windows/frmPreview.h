@@ -112,8 +112,8 @@ class frmPreview final : public Form, public PreviewWindow {
     // The page's cells into GData and their framed picture into pbTemp.
     void BuildGridPicture(float sSCol, float sECol, float sSRow, float sERow);
     void PrintOnePage();
-    // Scroll range of one bar for an overhang of `range` twips.
-    static void SetScrollRange(ScrollBar& bar, double range, double& unit);
+    // Scroll range of one bar for a page overhanging by `overhang` twips.
+    static void SetScrollRange(ScrollBar& bar, double overhang, double& unit);
 
     std::unique_ptr<Controls> controls_;
     bool bFitToWindow = true;

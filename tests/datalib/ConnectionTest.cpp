@@ -162,6 +162,22 @@ TEST(SqliteConnectionTest, OpensOnlyAnExistingDatabase) {
     EXPECT_TRUE(reopened.Open());
 }
 
+// A scheme has no case, but libpq reads only its lower-case spelling.
+TEST(PostgresConnectionTest, ReachesTheServerWhateverTheCaseOfTheScheme) {
+    TestDatabase db(Engine::Postgres);
+    if (!db.Available()) {
+        GTEST_SKIP() << "KOLVE_PG_URI is not set: no PostgreSQL server to test against";
+    }
+    const std::string rest = db.Path().substr(db.Path().find("://"));
+    for (const char* scheme : {"POSTGRESQL", "Postgres"}) {
+        AdoConnection connection(scheme + rest);
+        EXPECT_TRUE(connection.IsPostgres()) << scheme;
+        ASSERT_TRUE(connection.Open()) << scheme << ": " << connection.LastError();
+        AdoRecordset rs(connection);
+        EXPECT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary")) << scheme;
+    }
+}
+
 TEST(InitializerTest, CountsCallsAndNeverGoesBelowZero) {
     while (Initializer::Terminate() > 0) {
     }

@@ -1,6 +1,8 @@
 // Adding rows through a record set, on each engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <set>
@@ -122,6 +124,7 @@ TEST_P(RecordsetTest, ValuesRoundTripExactly) {
         "Zürich – 東京 😀",
         "",
         "?; DROP TABLE \"tblList_Hits_Summary\"; --",
+        "\\\\\t\t\n\n\r\r12345678\\",  // escapes in runs, at both ends
     };
     {
         AdoConnection connection(Db().Path());
@@ -172,44 +175,68 @@ TEST_P(RecordsetTest, RefusesValuesThatAreNotTextAndKeepsTheRest) {
     EXPECT_EQ(ItemUrls(Db()), ExpectedUrls(2));
 }
 
-// A row the database refuses raises (at once, or on a server when its batch
-// ends) and costs no other row. The larger case sends many pieces after it.
+// A row the database refuses raises (at once, or on a server once for its
+// batch, when the batch ends) and costs no other row: not the rest of its
+// batch, nor the batches after it.
 TEST_P(RecordsetTest, ARefusedRowRaisesAndCostsNoOtherRow) {
     struct Case {
+        const char* name;
         int rows;
-        int refused;
+        std::set<int> refused;
+        std::size_t batch;  // 0: the default
+        int serverRaises;   // a server: one per batch that held a refused row
+    };
+    const Case cases[] = {
+        {"one refused, ended by Close", 5, {2}, 0, 1},
+        {"the only row refused", 1, {0}, 0, 1},
+        {"two refused in one batch of many pieces", 3000, {10, 2999}, 0, 1},
+        {"refused rows in two batches ended by Update", 25, {3, 12, 13}, 10, 2},
     };
     const std::string note(200, 'n');
-    for (Case c : {Case{5, 2}, Case{3000, 10}}) {
-        SCOPED_TRACE(c.rows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         AdoConnection connection(Db().Path());
         ASSERT_TRUE(connection.Open());
+        if (c.batch > 0) {
+            connection.SetBatchSize(c.batch);
+        }
         connection.Execute(
             "DROP TABLE IF EXISTS picky; "
             "CREATE TABLE picky (n TEXT, note TEXT CHECK (note <> 'refused'))");
         AdoRecordset rs(connection);
         ASSERT_TRUE(rs.Open("SELECT * FROM picky"));
         int raised = 0;
+        auto expectRefusal = [&](const DataError& e) {
+            ++raised;
+            std::string message = e.what();
+            std::transform(message.begin(), message.end(), message.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
+            EXPECT_NE(message.find("check constraint"), std::string::npos) << e.what();
+        };
         for (int n = 0; n < c.rows; ++n) {
             try {
                 rs.AddNew();
                 rs.Fields("n") = std::to_string(n);
-                rs.Fields("note") = n == c.refused ? "refused" : note;
+                rs.Fields("note") = c.refused.count(n) ? "refused" : note;
                 rs.Update();
             } catch (const DataError& e) {
-                ++raised;
-                EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+                expectRefusal(e);
             }
         }
         try {
             rs.Close();
         } catch (const DataError& e) {
-            ++raised;
-            EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+            expectRefusal(e);
         }
-        EXPECT_EQ(raised, 1);
+        // SQLite refuses each row at its own Update.
+        EXPECT_EQ(raised, GetParam() == Engine::Sqlite ? static_cast<int>(c.refused.size())
+                                                       : c.serverRaises);
         EXPECT_EQ(connection.Query("SELECT count(*) FROM picky WHERE note = ?", {note}),
-                  (std::vector<AdoConnection::Row>{{std::to_string(c.rows - 1)}}));
+                  (std::vector<AdoConnection::Row>{
+                      {std::to_string(c.rows - static_cast<int>(c.refused.size()))}}));
+        EXPECT_EQ(connection.Query("SELECT count(*) FROM picky"),
+                  (std::vector<AdoConnection::Row>{
+                      {std::to_string(c.rows - static_cast<int>(c.refused.size()))}}));
     }
 }
 

@@ -107,46 +107,67 @@ TEST(ServerLossTest, RefusedConnectionLeavesTheRecordSetUnopened) {
 }
 
 // The batch in flight is lost with the server; the batches before it stay,
-// and the failure is raised, quickly, with the server's own account.
+// and the failure is raised soon, with the server's own account: at the next
+// piece sent to the server, or at the latest when the batch ends.
 TEST(ServerLossTest, ServerStoppedMidImportRaisesAndKeepsCommittedBatches) {
     SkipWithoutServer();
+    struct Case {
+        const char* name;
+        std::size_t batch;
+        int before;         // rows added before the stop
+        int noticedWithin;  // rows added after it, at most, until it raises
+    };
+    const Case cases[] = {
+        // Small rows: the batch ends before a piece fills.
+        {"noticed when the batch ends", 100, 250, 50},
+        // 5000 rows pending when it stops; a piece of 64 KiB (about 1000 of
+        // these rows) fills long before the batch would end.
+        {"noticed at the next piece", 10000, 25000, 2500},
+    };
     TempFolder folder;
     PrivateServer server(folder.Path());
     // The test server runs, so a second one must start too.
     ASSERT_TRUE(server.Running()) << "could not start a private PostgreSQL server";
-    std::string message;
-    int addedAfterStop = 0;
-    {
-        AdoConnection connection(server.Uri());
-        ASSERT_TRUE(connection.Open()) << connection.LastError();
-        CreateReportSchema(connection);
-        connection.SetBatchSize(100);
-        AdoRecordset rs(connection);
-        ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
-        for (int n = 0; n < 250; ++n) {
-            AddHit(rs, n);
-        }
-        server.Stop();
-        try {
-            for (; addedAfterStop < 100000; ++addedAfterStop) {
-                AddHit(rs, 250 + addedAfterStop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string message;
+        int addedAfterStop = 0;
+        {
+            AdoConnection connection(server.Uri());
+            ASSERT_TRUE(connection.Open()) << connection.LastError();
+            CreateReportSchema(connection);
+            connection.Execute("TRUNCATE \"tblList_Hits_Summary\"");
+            connection.SetBatchSize(c.batch);
+            AdoRecordset rs(connection);
+            ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
+            for (int n = 0; n < c.before; ++n) {
+                AddHit(rs, n);
             }
-        } catch (const DataError& e) {
-            message = e.what();
+            server.Stop();
+            try {
+                for (; addedAfterStop < 100000; ++addedAfterStop) {
+                    AddHit(rs, c.before + addedAfterStop);
+                }
+            } catch (const DataError& e) {
+                message = e.what();
+            }
+            // Closing after the loss neither hangs nor raises the loss again.
+            EXPECT_NO_THROW(rs.Close());
+            EXPECT_NO_THROW(connection.Close());
         }
-        // Closing after the loss neither hangs nor raises the loss again.
-        EXPECT_NO_THROW(rs.Close());
-        EXPECT_NO_THROW(connection.Close());
-    }
-    EXPECT_FALSE(message.empty()) << "no failure raised after " << addedAfterStop << " rows";
-    EXPECT_LE(addedAfterStop, 100) << "the loss went unnoticed past the batch end";
-    std::cout << "raised: " << message << "\n";
+        // The server's own account, not only libpq's "closed unexpectedly".
+        EXPECT_NE(message.find("terminating connection"), std::string::npos) << message;
+        EXPECT_NE(message.find("rows since the last commit were not stored"), std::string::npos)
+            << message;
+        EXPECT_LE(addedAfterStop, c.noticedWithin) << "the loss went unnoticed too long";
 
-    ASSERT_TRUE(server.Restart());
-    AdoConnection check(server.Uri());
-    ASSERT_TRUE(check.Open()) << check.LastError();
-    EXPECT_EQ(check.Query("SELECT count(*) FROM \"tblList_Hits_Summary\""),
-              (std::vector<AdoConnection::Row>{{"200"}}));
+        ASSERT_TRUE(server.Restart());
+        AdoConnection check(server.Uri());
+        ASSERT_TRUE(check.Open()) << check.LastError();
+        const std::size_t committed = static_cast<std::size_t>(c.before) / c.batch * c.batch;
+        EXPECT_EQ(check.Query("SELECT count(*) FROM \"tblList_Hits_Summary\""),
+                  (std::vector<AdoConnection::Row>{{std::to_string(committed)}}));
+    }
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ TEST(ReportOptions, BadLinesAreRefused) {
         {"--csv", "a.csv", "--db", "d", "--table", "t", "--pdf", "o.pdf"},
         {"--db", "d", "--pdf", "o.pdf"},  // no table
         good + QStringList{"--printer", "P"},
+        {"--csv", "a.csv", "--preview", "--dialog"},
         good + QStringList{"--bogus"},
         good + QStringList{"stray"},
         good + QStringList{"--title1"},  // value missing

@@ -75,8 +75,11 @@ TEST_F(ReaderTest, OpenGivesItsCodeBySize) {
         off_t size;
         std::int32_t code;
     };
-    for (Case c :
-         {Case{0, -3}, Case{1, 0}, Case{36, 0}, Case{1'000'000'000, 0}, Case{1'000'000'001, -2}}) {
+    std::vector<Case> cases = {{0, -3}, {1'000'000'000, 0}, {1'000'000'001, -2}};
+    for (off_t size = 1; size <= 36; ++size) {
+        cases.push_back({size, 0});
+    }
+    for (Case c : cases) {
         SCOPED_TRACE(c.size);
         std::string path = Sparse(c.size);
         UsageLogReader reader;

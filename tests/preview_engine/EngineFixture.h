@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -119,6 +120,9 @@ class FakePrintStatus : public PrintStatusWindow {
     void ShowModal() override {
         loaded = true;
         ++modalShows;
+        if (onShow) {
+            onShow(*this);
+        }
     }
     void Unload() override { loaded = false; }
     QWidget* OwnerWidget() override { return nullptr; }
@@ -135,6 +139,8 @@ class FakePrintStatus : public PrintStatusWindow {
 
     bool loaded = false;
     int modalShows = 0;
+    // What the window does while shown (a test runs the job here).
+    std::function<void(FakePrintStatus&)> onShow;
     std::vector<QString> captions;
     std::vector<double> values;
     FakeGrid data;

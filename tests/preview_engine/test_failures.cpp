@@ -208,6 +208,8 @@ TEST_F(PrinterDialogTest, PrintReportWithDialogCancelledPrintsNothing) {
     EXPECT_TRUE(Preview().loaded);  // the dialog's owner is loaded, not shown
     EXPECT_EQ(Preview().modalShows, 0);
     EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(office->RecordedPages().empty());
+    EXPECT_EQ(office->JobsEnded(), 0);
 
     answer = {true, QStringLiteral("OFFICE LASER"), 1, 9, 1, 1};
     host.PrintReport(true);
@@ -245,6 +247,77 @@ TEST_F(EngineTest, UnwritablePdfPrinterNeverReachesTheCaller) {
             lines[i].section('\t', 1, 1).startsWith(QStringLiteral("PrinterComponent.9007.")));
     }
     EXPECT_FALSE(QFile::exists(printer.Target()));
+}
+
+}  // namespace
+}  // namespace KOLVEPreview::testing
+
+namespace KOLVEPreview::testing {
+namespace {
+
+// A direct print through the host, the status window running the job as its
+// timer does: a grid and a printer that fail on purpose are each reported
+// once, under the procedure that met the failure, and the host sees nothing.
+TEST_F(EngineTest, FailuresInADirectPrintNeverReachTheHost) {
+    struct Case {
+        const char* name;
+        bool brokenPrinter;
+        int rows;
+        std::optional<int> failOnRow;
+        QString pageNoPos;
+        QString title;
+        const char* text;
+        const char* source;
+        const char* number;
+        size_t sheets;
+    };
+    const Case cases[] = {
+        // 99 data rows make three Letter pages; row 50 fails on page 2.
+        {"grid", false, 100, 50, QStringLiteral("Bottom Right"), QStringLiteral("Visits"),
+         "Unable to print\r\nError: 9 - Subscript out of range", "PrinterComponent.9007.CopyGrid",
+         "9", 3},
+        // One page without page number or header: only the grid picture meets the printer.
+        {"printer", true, 5, std::nullopt, QString(), QString(), "Unable to print\r\nError: 482 - ",
+         "PrinterComponent.9007.SendDataToPrinter", "482", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QFile::remove(logPath);
+        Printers::UnregisterAll();
+        Printer& printer =
+            c.brokenPrinter
+                ? Printers::RegisterPdfPrinter(QStringLiteral("Broken PDF"),
+                                               dir.filePath(QStringLiteral("missing/out.pdf")))
+                : Printers::RegisterRecordingPrinter(QStringLiteral("Recorder"));
+        Printers::SetCurrent(printer);
+        FakeGrid grid = FakeGrid::Filled(c.rows, 3);
+        grid.failOnRow = c.failOnRow;
+
+        IPrinter host;
+        host.SetSourceGrid(&grid);
+        Settings().strPageNoPos = c.pageNoPos;
+        Settings().strTitle1 = c.title;
+        Status().onShow = [](FakePrintStatus& window) {
+            CalculagePrintDataSettings();
+            PrintAllPages(window.SData(), window.pbSource());
+        };
+        EXPECT_NO_THROW(host.PrintReport(false));
+
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].text.startsWith(QLatin1String(c.text)))
+            << messages[0].text.toStdString();
+        const std::vector<QString> lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].section('\t', 1, 1), QLatin1String(c.source));
+        EXPECT_EQ(lines[0].section('\t', 2, 2), QLatin1String(c.number));
+        if (c.brokenPrinter) {
+            EXPECT_FALSE(QFile::exists(printer.Target()));
+        } else {
+            EXPECT_EQ(printer.RecordedPages().size(), c.sheets);
+            EXPECT_EQ(printer.JobsEnded(), 1);
+        }
+    }
 }
 
 }  // namespace

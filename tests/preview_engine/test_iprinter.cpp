@@ -63,6 +63,7 @@ TEST_F(EngineTest, TitlesStoreOnlyGivenValues) {
         EXPECT_EQ(e.Number(), 6);
     }
     EXPECT_EQ(Settings().iTitle3Align, ALIGNCENTER);
+    EXPECT_TRUE(Settings().strTitle3.isEmpty());
     host.Title4(QStringLiteral("Foot"));
     EXPECT_EQ(Settings().iTitle1Size, 16);  // title 4 leaves title 1 alone
 }
@@ -213,6 +214,14 @@ TEST_F(EngineTest, CEntryPoint) {
     EXPECT_EQ(
         KOLVEPreview_Invoke(object, 0x68030006, KOLVE_INVOKE_PROPERTYPUT, &gridArg, 1, nullptr), 0);
     EXPECT_EQ(Settings().objSourceGrid, &grid);
+    Settings().objSourceGrid = nullptr;
+    EXPECT_EQ(
+        KOLVEPreview_Invoke(object, 0x68030006, KOLVE_INVOKE_PROPERTYPUTREF, &gridArg, 1, nullptr),
+        0);
+    EXPECT_EQ(Settings().objSourceGrid, &grid);
+    EXPECT_EQ(
+        KOLVEPreview_Invoke(object, 0x68030000, KOLVE_INVOKE_PROPERTYPUTREF, &arg, 1, nullptr),
+        438);
 
     EXPECT_EQ(KOLVEPreview_GetIDsOfNames(object, "NoSuchMember", &id), 438);
     EXPECT_NE(std::string(KOLVEPreview_LastErrorDescription(object)).find("NoSuchMember"),

@@ -87,7 +87,14 @@ const LayoutCase kCases[] = {
     // Only the heading row, too tall for the page: one page of headings.
     {"HeadingsOnly", 1, 3, {{0, 3500}}, {}, 1, 0, 8000, 6000, 1, {{1, 0, 1, 2}}},
     {"OneRowCutIntoOnePage", 2, 3, {{1, 4000}}, {}, 1, 0, 8000, 6000, 1, {{1, 1, 1, 2}}},
+    // Only the heading column, wider than the sheet, and rows for three pages.
+    {"HeadingColumnOnlyTooWide", 28, 1, {}, {{0, 9000}}, 1, 0, 8000, 6000, 4, RowPages(27, 9, 0)},
 };
+
+// Keeps test listings readable: a case prints as its name.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LayoutTable : public EngineTest, public ::testing::WithParamInterface<LayoutCase> {};
 

@@ -54,6 +54,8 @@ class PrintedPagesTest : public EngineTest {
 };
 
 TEST_F(PrintedPagesTest, OneSheetPerPageWithStatusFollowingThePages) {
+    IPrinter host;
+    host.Title3(QStringLiteral("Shared Documents"), ALIGNLEFT, QStringLiteral("Courier New"), 9);
     PrintAll();
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(printer->RecordedPages().size(), 3u);  // no blank sheet after the last
@@ -62,7 +64,12 @@ TEST_F(PrintedPagesTest, OneSheetPerPageWithStatusFollowingThePages) {
               (std::vector<QString>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
     EXPECT_EQ(Status().values, (std::vector<double>{0, 50, 100, 0, 50, 100, 0, 50, 100}));
     for (int p = 1; p <= 3; ++p) {
-        EXPECT_NE(FindText(printer->RecordedPages()[p - 1], PageOfText(p, 3)), nullptr);
+        const ops::Text* number = FindText(printer->RecordedPages()[p - 1], PageOfText(p, 3));
+        ASSERT_NE(number, nullptr) << p;
+        if (p > 1) {
+            // The page number keeps the font name the previous header left.
+            EXPECT_EQ(number->font, (FontSpec{QStringLiteral("Courier New"), 8, false})) << p;
+        }
     }
 }
 
@@ -209,6 +216,27 @@ TEST_F(PrintedPagesTest, OnlyTitleThree) {
     EXPECT_EQ(texts[0].font, font);
     EXPECT_NEAR(texts[0].y, TextHeight(font, QString()) + 750, 1e-6);
     EXPECT_NEAR(texts[0].x, 4000 - TextWidth(font, texts[0].text) / 2, 1e-6);
+}
+
+// A failure in the job's own steps ends it without EndDoc; what it drew does
+// not turn up in the next job.
+TEST_F(PrintedPagesTest, StoppedJobLeavesNothingForTheNext) {
+    CalculagePrintDataSettings();
+    Settings().bPreviewMode = false;
+    Settings().iTotalPages = 4;  // one page more than the table holds
+    PrintAllPages(Status().SData(), Status().pbSource());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral("Error: 9 - Subscript out of range")));
+    EXPECT_EQ(LogLines().at(0).section('\t', 1, 1),
+              QStringLiteral("PrinterComponent.9007.PrintAllPages"));
+    EXPECT_EQ(printer->JobsEnded(), 0);
+    EXPECT_FALSE(printer->JobActive());
+
+    PrintAll();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(printer->JobsEnded(), 1);
+    ASSERT_EQ(printer->RecordedPages().size(), 3u);
+    EXPECT_NE(FindText(printer->RecordedPages()[0], PageOfText(1, 3)), nullptr);
 }
 
 TEST_F(PrintedPagesTest, PreviewModeDrivesNoStatusWindow) {

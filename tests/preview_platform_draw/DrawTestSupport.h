@@ -11,11 +11,11 @@ namespace drawtest {
 
 // A folder of its own for each test, removed afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder();
     QString File(const QString& name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

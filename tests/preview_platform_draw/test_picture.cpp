@@ -11,7 +11,7 @@ using namespace KOLVEPreview;
 
 namespace {
 
-constexpr unsigned kRed = 0x0000FF;   // 0x00BBGGRR
+constexpr unsigned kRed = 0x0000FF;  // 0x00BBGGRR
 constexpr unsigned kBlue = 0xFF0000;
 
 bool IsColor(const QImage& image, int x, int y, QColor want) {

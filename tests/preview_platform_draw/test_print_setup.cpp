@@ -14,7 +14,7 @@ using namespace KOLVEPreview;
 namespace {
 
 class PrintSetupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Printers::UnregisterAll();
         Printers::RegisterRecordingPrinter("Office");

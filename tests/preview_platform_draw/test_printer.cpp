@@ -24,7 +24,7 @@ int ErrorNumber(F&& f) {
 }
 
 class PrinterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Printers::UnregisterAll();
         pdf = folder.File("out.pdf");
@@ -210,8 +210,10 @@ TEST_F(PrinterTest, OrientationChangedBetweenSheetsTurnsTheNextSheet) {
     printer.Print("landscape");
     printer.EndDoc();
     const QString out = drawtest::Run("pdfinfo", {"-f", "1", "-l", "2", pdf});
-    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+1 size:\s+595(\.\d+)? x 84[12])"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+2 size:\s+84[12](\.\d+)? x 595)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+1 size:\s+595(\.\d+)? x 84[12])")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(R"(Page\s+2 size:\s+84[12](\.\d+)? x 595)")))
+        << out.toStdString();
 }
 
 TEST_F(PrinterTest, KillDocLeavesNoFile) {

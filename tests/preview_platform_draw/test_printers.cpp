@@ -7,7 +7,7 @@ using namespace KOLVEPreview;
 namespace {
 
 class PrintersTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Printers::UnregisterAll(); }
     void TearDown() override { Printers::UnregisterAll(); }
 };

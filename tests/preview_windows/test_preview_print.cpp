@@ -219,6 +219,28 @@ TEST_F(PreviewPrintTest, EscapeReloadsThePageSettingsFromTheRecord) {
     });
 }
 
+TEST_F(PreviewPrintTest, MenuItemsRunTheirCommands) {
+    MakeReport(5, 3);
+    WithPreview([&](frmPreview& p) {
+        p.MenuPrint().trigger();
+        EXPECT_EQ(printer->JobsEnded(), 1);
+
+        p.MenuSetup().trigger();
+        EXPECT_EQ(setupRequests.size(), 1u);
+        EXPECT_TRUE(Settings().bRecalcPages);
+
+        bool optionShown = false;
+        WhenShown([&] {
+            optionShown = PageSettings().IsShownModally();
+            QTest::mouseClick(&PageSettings().cmdOption(1), Qt::LeftButton);
+        });
+        p.MenuOption().trigger();
+        EXPECT_TRUE(optionShown);
+        EXPECT_TRUE(p.IsLoaded());
+        EXPECT_TRUE(messages.empty());
+    });
+}
+
 TEST_F(PreviewPrintTest, AFailureWhileBuildingAPageIsReportedOnceAndClosesThePreview) {
     QTemporaryDir dir;
     const QString log = dir.filePath("errors.log");

@@ -7,6 +7,7 @@
 
 #include "WindowsFixture.h"
 #include "platform/Printers.h"
+#include "platform/WindowUpdateLock.h"
 
 namespace KOLVEPreview::testing {
 namespace {
@@ -32,6 +33,8 @@ TEST_F(PreviewWindowTest, OpensOnPageOneInTheFittedView) {
         EXPECT_EQ(p.lbPageNo().text(), QStringLiteral("Page 1 of %1").arg(pages));
         EXPECT_EQ(MoveStates(p), (std::vector<bool>{false, false, true, true}));
         EXPECT_EQ(p.Caption(), "Print Preview  [ Recorder ]");
+        EXPECT_EQ(LockedWindow(), nullptr);
+        EXPECT_EQ(p.MousePointer(), kPointerDefault);
 
         // Fitted: the largest whole percentage of the drawing area that
         // leaves 120 of room, centred; no scroll bars.
@@ -86,11 +89,20 @@ TEST_F(PreviewWindowTest, ControlsHaveTheirCaptionsAndPlaces) {
 }
 
 TEST_F(PreviewWindowTest, OnePageReportHasNoNavigation) {
-    MakeReport(5, 3);
-    WithPreview([&](frmPreview& p) {
-        EXPECT_EQ(p.lbPageNo().text(), "Page 1 of 1");
-        EXPECT_EQ(MoveStates(p), (std::vector<bool>{false, false, false, false}));
-    });
+    // The one-page mode, and a row cut that yields a single page (one row
+    // taller than the page).
+    for (const double tallRow : {0.0, 14000.0}) {
+        SCOPED_TRACE(tallRow);
+        MakeReport(tallRow > 0 ? 1 : 5, 3);
+        if (tallRow > 0) {
+            grid->SetRowHeight(1, tallRow);
+        }
+        WithPreview([&](frmPreview& p) {
+            EXPECT_EQ(Settings().iLayoutMode == 2, tallRow == 0);
+            EXPECT_EQ(p.lbPageNo().text(), "Page 1 of 1");
+            EXPECT_EQ(MoveStates(p), (std::vector<bool>{false, false, false, false}));
+        });
+    }
 }
 
 TEST_F(PreviewWindowTest, NavigatesToTheLastPageAndBack) {
@@ -122,6 +134,8 @@ TEST_F(PreviewWindowTest, NavigatesToTheLastPageAndBack) {
             EXPECT_EQ(texts.contains("r1c1"), step.page == 1);
             EXPECT_EQ(texts.filter("Page ").size(), 1);
             EXPECT_EQ(p.GData().TextMatrix(1, 1), FirstCellOfPage(step.page));
+            // Each rebuild ends unlocked, so the new page gets painted.
+            EXPECT_EQ(LockedWindow(), nullptr);
         }
         EXPECT_EQ(p.MousePointer(), kPointerDefault);
     });
@@ -193,15 +207,16 @@ TEST_F(PreviewWindowTest, ViewportResizeRefitsOnlyTheFittedView) {
         PictureBox& page = p.pbData();
         const double fittedWidth = page.Width();
         const size_t drawn = page.Drawings().size();
-        p.SetClientSize(16500, 11400);
+        p.SetWindowState(2);
         QCoreApplication::processEvents();
+        ASSERT_GT(p.ScaleWidth(), 11490);
         EXPECT_GT(page.Width(), fittedWidth);
         EXPECT_LE(page.Height(), p.pbBase().ScaleHeight() - 120);
         EXPECT_EQ(page.Drawings().size(), drawn);  // not painted again
 
         Click(p.cmdOperations(2));
         const int max = p.VS().Max();
-        p.SetClientSize(11490, 8160);
+        p.SetWindowState(0);
         QCoreApplication::processEvents();
         EXPECT_EQ(p.VS().Max(), max);
         EXPECT_EQ(page.Width(), printer->Width());
@@ -218,6 +233,23 @@ TEST_F(PreviewWindowTest, APageThatFitsTheViewportIsCentredWithoutScrolling) {
         EXPECT_DOUBLE_EQ(p.pbData().Left(),
                          (p.pbBase().ScaleWidth() - printer->ScaleWidth() - 180) / 2);
         EXPECT_TRUE(p.VS().isEnabled());
+    });
+}
+
+TEST_F(PreviewWindowTest, AViewportTooSmallForAnyPercentageKeepsTheFullPage) {
+    MakeReport(20, 2);
+    WithPreview([&](frmPreview& p) {
+        // A viewport about 100 high: not even a 1 % page leaves 120 of room.
+        p.SetClientSize(3000, 425 + twips::Height(p.HS()) + 100);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(p.IsLoaded());
+        PictureBox& base = p.pbBase();
+        PictureBox& page = p.pbData();
+        EXPECT_EQ(page.Width(), printer->ScaleWidth());
+        EXPECT_EQ(page.Height(), printer->ScaleHeight());
+        EXPECT_DOUBLE_EQ(page.Left(), (base.ScaleWidth() - page.Width() - 60) / 2);
+        EXPECT_LT(page.Top(), 0);
+        EXPECT_TRUE(messages.empty());
     });
 }
 

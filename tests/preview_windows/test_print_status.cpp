@@ -80,6 +80,25 @@ TEST_F(PrintStatusTest, AReportOfSeveralPagesShowsEachPage) {
     }
 }
 
+TEST_F(PrintStatusTest, ACutThatYieldsOnePageGoesThroughThePagePrinter) {
+    // One data row taller than the page: the rows are cut, into one page.
+    MakeReport(1, 3);
+    grid->SetRowHeight(1, 14000);
+    frmPrintStatus& status = PrintStatus();
+    std::unique_ptr<CaptionRecorder> recorder;
+    WhenShown([&] {
+        recorder = std::make_unique<CaptionRecorder>(status);
+        status.Timer1_Timer();
+    });
+    component->PrintReport(false);
+    ASSERT_NE(Settings().iLayoutMode, 2);
+    ASSERT_EQ(Settings().iTotalPages, 1);
+    EXPECT_TRUE(recorder->captions.contains("Page 1 of 1"));
+    EXPECT_FALSE(recorder->captions.contains("Page 1 of 1 is Printing"));
+    EXPECT_EQ(printer->JobsEnded(), 1);
+    EXPECT_EQ(printer->SheetsPrinted(), 1);
+}
+
 TEST_F(PrintStatusTest, EscapeBeforeTheFirstTickPrintsNothing) {
     MakeReport(5, 3);
     frmPrintStatus& status = PrintStatus();

@@ -3,14 +3,18 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace KolveImport {
 namespace {
 
-std::string Megabytes(std::uint64_t bytes) {
+// Tenths of a megabyte only where they still say something.
+std::string Megabytes(std::uint64_t bytes, std::uint64_t total) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+    std::snprintf(text, sizeof text, total >= 100'000'000 ? "%.0f" : "%.1f",
+                  static_cast<double>(bytes) / 1e6);
     return text;
 }
 
@@ -25,27 +29,63 @@ std::string Duration(double seconds) {
     return text;
 }
 
+// 572403 as "572k": the rate needs no more digits than that.
+std::string Rate(double perSecond) {
+    char text[32];
+    if (perSecond >= 1e6) {
+        std::snprintf(text, sizeof text, "%.1fM", perSecond / 1e6);
+    } else if (perSecond >= 1e4) {
+        std::snprintf(text, sizeof text, "%.0fk", perSecond / 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f", perSecond);
+    }
+    return text;
+}
+
 }  // namespace
 
-std::string FormatProgress(const std::string& label, const ProgressSample& p, double seconds) {
+std::string FormatProgress(const std::string& label, const ProgressSample& p, double seconds,
+                           std::size_t width) {
     const double fraction =
         p.bytesTotal == 0 ? 1.0
                           : static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal);
-    std::string line = label;
-    line += ": " + Megabytes(p.bytesDone) + "/" + Megabytes(p.bytesTotal) + " MB (" +
-            std::to_string(static_cast<int>(fraction * 100)) + "%), " + std::to_string(p.entries);
+    std::string figures = Megabytes(p.bytesDone, p.bytesTotal) + "/" +
+                          Megabytes(p.bytesTotal, p.bytesTotal) + " MB " +
+                          std::to_string(static_cast<int>(fraction * 100)) + "%, " +
+                          std::to_string(p.entries);
     // The number of entries is known only at the end; estimate it by bytes.
-    if (fraction > 0 && fraction < 1) {
-        line += "/~" + std::to_string(static_cast<std::uint64_t>(
-                           std::llround(static_cast<double>(p.entries) / fraction)));
+    const bool partway = fraction > 0 && fraction < 1;
+    if (partway) {
+        figures += "/~" + std::to_string(static_cast<std::uint64_t>(
+                              std::llround(static_cast<double>(p.entries) / fraction)));
     }
-    line += " entries, " + std::to_string(p.rowsAdded) + " rows";
+    figures += " entries";
     if (seconds > 0) {
-        const double rate = static_cast<double>(p.entries) / seconds;
-        line += ", " + std::to_string(static_cast<std::uint64_t>(rate)) + "/s";
-        if (fraction > 0 && fraction < 1) {
-            line += ", " + Duration(seconds * (1 - fraction) / fraction) + " left";
+        figures += " (" + Rate(static_cast<double>(p.entries) / seconds) + "/s)";
+    }
+    figures += ", " + std::to_string(p.rowsAdded) + " rows";
+    if (seconds > 0 && partway) {
+        figures += ", " + Duration(seconds * (1 - fraction) / fraction) + " left";
+    }
+    if (width == 0) {
+        return {};
+    }
+    const std::size_t room = width - 1;
+    std::string line = label + ": " + figures;
+    if (line.size() > room) {
+        // Keep the end of the label: that is where file names differ.
+        constexpr std::string_view kCut = "...";
+        const std::size_t fixed = figures.size() + kCut.size() + 2;
+        std::size_t from = label.size() - std::min(label.size(), room > fixed ? room - fixed : 0);
+        // Never start inside a UTF-8 sequence of a file name.
+        while (from < label.size() && (static_cast<unsigned char>(label[from]) & 0xC0) == 0x80) {
+            ++from;
         }
+        line = from == label.size() ? figures
+                                    : std::string(kCut) + label.substr(from) + ": " + figures;
+    }
+    if (line.size() > room) {
+        line.resize(room);
     }
     return line;
 }
@@ -80,11 +120,7 @@ void ProgressMeter::Update(const ProgressSample& sample) {
     drawnOnce_ = true;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     // Carriage return and clear-to-end-of-line redraw the line in place.
-    std::string line = FormatProgress(label_, sample, seconds);
-    // A wrapped line could not be redrawn in place.
-    if (line.size() >= width_) {
-        line.resize(width_ - 1);
-    }
+    const std::string line = FormatProgress(label_, sample, seconds, width_);
     std::fprintf(out_, "\r\033[K%s", line.c_str());
     std::fflush(out_);
     shown_ = true;

@@ -17,8 +17,11 @@ struct ProgressSample {
     std::uint64_t rowsAdded = 0;
 };
 
-// The line for one sample, seconds after the start.
-std::string FormatProgress(const std::string& label, const ProgressSample& sample, double seconds);
+// The line for one sample, seconds after the start, in fewer than width
+// columns: a line that wraps cannot be redrawn in place. The label gives way
+// first, so the figures stay readable on a narrow terminal.
+std::string FormatProgress(const std::string& label, const ProgressSample& sample, double seconds,
+                           std::size_t width);
 
 class ProgressMeter {
   public:

@@ -188,6 +188,9 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
             QStringLiteral("say where the report goes: --pdf FILE, --printer NAME or "
                            "--preview"));
     }
+    if (o.preview && o.dialog) {
+        return fail(QStringLiteral("--dialog is for printing; the preview has its own Setup"));
+    }
     if (!o.pdfPath.isEmpty() && !o.printerName.isEmpty()) {
         return fail(QStringLiteral("--pdf and --printer exclude each other"));
     }
@@ -235,7 +238,8 @@ QString UsageText() {
         "  --error-log FILE      append printing failures to this file\n"
         "  --help                this text\n"
         "\n"
-        "Exit status: 0 done, 1 printing failed, 2 bad options or unreadable input.\n");
+        "Exit status: 0 done, 1 printing failed, 2 bad options, unreadable input, a\n"
+        "PDF file that cannot be written or a printer that does not exist.\n");
 }
 
 }  // namespace KolveReport

@@ -4,6 +4,7 @@
 #include <KOLVEPreview/VSFlexGrid.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -52,13 +53,27 @@ class FailureCounter {
     ScopedMessageBoxHandler scoped_;
 };
 
-// Chooses the printer the options name; false (with a message) when there is
-// no such printer.
-bool ChoosePrinter(const ReportOptions& o) {
-    if (!o.pdfPath.isEmpty()) {
-        Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, o.pdfPath));
-        return true;
+// Opens the PDF file for writing once, so that a path that cannot be written
+// is one clear message before any printing starts.
+bool CanWritePdf(const QString& path) {
+    QFile file(path);
+    const bool existed = file.exists();
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Say(QStringLiteral("cannot write %1: %2")
+                .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
+                                                   : file.errorString()));
+        return false;
     }
+    file.close();
+    if (!existed) {
+        file.remove();
+    }
+    return true;
+}
+
+// Chooses the printer the options name; false (with a message) when there is
+// no such printer or the PDF file cannot be written.
+bool ChoosePrinter(const ReportOptions& o) {
     if (!o.printerName.isEmpty()) {
         const int index = Printers::IndexOf(o.printerName);
         if (index < 0) {
@@ -68,12 +83,21 @@ bool ChoosePrinter(const ReportOptions& o) {
         Printers::SetCurrent(index);
         return true;
     }
-    if (Printers::Count() == 0) {
-        // Preview on a machine without printers: Print and Setup still work.
-        const QString path = QDir::current().filePath(QStringLiteral("report.pdf"));
-        Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, path));
-        Say(QStringLiteral("no printers here; Print writes %1").arg(path));
+    if (o.preview && o.pdfPath.isEmpty() && Printers::Count() > 0) {
+        return true;  // the system's default queue
     }
+    // A PDF printer: the one asked for, or for a preview on a machine without
+    // printers, so that Print and Setup still work.
+    const QString path =
+        o.pdfPath.isEmpty() ? QDir::current().filePath(QStringLiteral("report.pdf")) : o.pdfPath;
+    if (!CanWritePdf(path)) {
+        return false;
+    }
+    if (o.preview) {
+        Say(Printers::Count() == 0 ? QStringLiteral("no printers here; Print writes %1").arg(path)
+                                   : QStringLiteral("Print writes %1").arg(path));
+    }
+    Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, path));
     return true;
 }
 
@@ -165,7 +189,10 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
             QFile::remove(o.pdfPath);  // so a failed job leaves no stale file behind
         }
         printer.PrintReport(o.dialog);
-        if (!o.pdfPath.isEmpty() && !o.dialog && !QFileInfo(o.pdfPath).isFile()) {
+        if (o.dialog && !Settings().bPrinterSelected) {
+            Say(QStringLiteral("print setup cancelled; nothing printed"));
+        } else if (!o.pdfPath.isEmpty() && Printers::Current().DeviceName() == kPdfPrinterName &&
+                   QFileInfo(o.pdfPath).size() == 0) {
             Say(QStringLiteral("no PDF was written to %1").arg(o.pdfPath));
             return kExitFailed;
         }

@@ -9,14 +9,13 @@
 namespace DUVEzo {
 
 class LogParser {
-public:
+  public:
     // Shows one message to the user and returns when it was dismissed.
     using MessageHandler = std::function<void(std::string_view message)>;
     // Called as the walk goes on: bytes of the log done of the total, entries
     // seen, rows added. Optional; called every few thousand entries.
-    using ProgressHandler =
-        std::function<void(std::uint64_t bytesDone, std::uint64_t bytesTotal,
-                           std::uint64_t entries, std::uint64_t rowsAdded)>;
+    using ProgressHandler = std::function<void(std::uint64_t bytesDone, std::uint64_t bytesTotal,
+                                               std::uint64_t entries, std::uint64_t rowsAdded)>;
 
     LogParser();   // Initializer::Initialize
     ~LogParser();  // Initializer::Terminate, unless Dispose ran
@@ -39,7 +38,7 @@ public:
     // Rows added by the last Parse call.
     std::uint64_t RowsAdded() const;
 
-private:
+  private:
     MessageHandler message_;
     ProgressHandler progress_;
     std::string farmFile_;

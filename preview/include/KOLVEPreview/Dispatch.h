@@ -52,7 +52,9 @@ class Variant {
     std::variant<std::monostate, bool, qint16, qint32, float, double, QString, GridControl*> value_;
 };
 
-enum class InvokeKind { Method = 1, PropertyGet = 2, PropertyPut = 4 };
+// PropertyPutRef assigns an object by reference (SourceGrid takes it as well
+// as PropertyPut).
+enum class InvokeKind { Method = 1, PropertyGet = 2, PropertyPut = 4, PropertyPutRef = 8 };
 
 // A late-bound object. Failures raise PlatformError: 438 for an unknown name
 // or identifier, 450 for a wrong number of arguments, 13 for a type mismatch,

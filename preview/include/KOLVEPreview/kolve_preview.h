@@ -39,7 +39,8 @@ enum kolve_vartype {
 enum kolve_invoke_kind {
     KOLVE_INVOKE_METHOD = 1,
     KOLVE_INVOKE_PROPERTYGET = 2,
-    KOLVE_INVOKE_PROPERTYPUT = 4
+    KOLVE_INVOKE_PROPERTYPUT = 4,
+    KOLVE_INVOKE_PROPERTYPUTREF = 8 /* an object by reference: SourceGrid */
 };
 
 typedef struct kolve_variant {

@@ -19,14 +19,14 @@ namespace Zorvat::Application::Data {
 
 // A failure of the database, with the database's own message as what().
 class DataError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Library set-up and tear-down around the life of a client object.
 // Reference counted; both give the count after the call.
 class Initializer {
-public:
+  public:
     static int Initialize();
     static int Terminate();
 };
@@ -34,7 +34,7 @@ public:
 class AdoRecordset;
 
 class AdoConnection {
-public:
+  public:
     explicit AdoConnection(std::string databasePath);
     ~AdoConnection();  // closes, committing what was added
     AdoConnection(const AdoConnection&) = delete;
@@ -78,17 +78,17 @@ public:
     class Backend;
     Backend* backend() const;  // for AdoRecordset
 
-private:
+  private:
     std::string databasePath_;
     std::unique_ptr<Backend> backend_;
 };
 
 // One column of the new row, set by name: rs.Fields("SiteName") = text.
 class FieldRef {
-public:
+  public:
     FieldRef& operator=(std::string_view value);
 
-private:
+  private:
     friend class AdoRecordset;
     FieldRef(AdoRecordset& rs, int column) : rs_(rs), column_(column) {}
     AdoRecordset& rs_;
@@ -96,7 +96,7 @@ private:
 };
 
 class AdoRecordset {
-public:
+  public:
     explicit AdoRecordset(AdoConnection& connection);
     ~AdoRecordset();  // closes, committing what was added
     AdoRecordset(const AdoRecordset&) = delete;
@@ -127,7 +127,7 @@ public:
 
     class Cursor;
 
-private:
+  private:
     friend class FieldRef;
     void setField(int column, std::string_view value);
     std::unique_ptr<Cursor> cursor_;

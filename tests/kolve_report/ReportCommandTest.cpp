@@ -1,0 +1,362 @@
+// kolve-report run as a command: the PDF it writes is read back with
+// pdfinfo and pdftotext -bbox, so positions are in points (twips / 20) on the
+// sheet, the printer's quarter-inch margin included.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+RunResult RunProgram(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    RunResult r;
+    if (!p.waitForFinished(120'000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not finish: ") + program;
+        return r;
+    }
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitStatus() == QProcess::NormalExit) {
+        r.status = p.exitCode();
+    }
+    return r;
+}
+
+RunResult Report(const QStringList& args) {
+    return RunProgram(QStringLiteral(KOLVE_REPORT_BIN), args);
+}
+
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    QString text;
+};
+struct Page {
+    double width = 0, height = 0;
+    std::vector<Word> words;
+
+    std::optional<Word> Find(const QString& text) const {
+        for (const Word& w : words) {
+            if (w.text == text) {
+                return w;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+QString Unescape(QString s) {
+    return s.replace("&lt;", "<")
+        .replace("&gt;", ">")
+        .replace("&quot;", "\"")
+        .replace("&apos;", "'")
+        .replace("&amp;", "&");
+}
+
+std::vector<Page> ReadPdfWords(const QString& pdf) {
+    const RunResult r = RunProgram("pdftotext", {"-bbox", pdf, "-"});
+    EXPECT_EQ(r.status, 0) << "pdftotext (poppler-utils) on " << pdf.toStdString() << ": "
+                           << r.err.toStdString();
+    static const QRegularExpression tag(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<Page> pages;
+    for (auto it = tag.globalMatch(r.out); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), {}});
+        } else if (!pages.empty()) {
+            pages.back().words.push_back({m.captured(3).toDouble(), m.captured(4).toDouble(),
+                                          m.captured(5).toDouble(), m.captured(6).toDouble(),
+                                          Unescape(m.captured(7))});
+        }
+    }
+    return pages;
+}
+
+int PdfPageCount(const QString& pdf) {
+    const RunResult r = RunProgram("pdfinfo", {pdf});
+    EXPECT_EQ(r.status, 0) << "pdfinfo (poppler-utils): " << r.err.toStdString();
+    static const QRegularExpression pages(R"(^Pages:\s+(\d+)$)",
+                                          QRegularExpression::MultilineOption);
+    const auto m = pages.match(r.out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Url,User,Date,Time with rows u1,user1,d1,t1 ... so every cell says where
+// it came from.
+QByteArray NumberedCsv(int rows) {
+    QByteArray csv = "Url,User,Date,Time\n";
+    for (int i = 1; i <= rows; ++i) {
+        csv += QStringLiteral("u%1,user%1,d%1,t%1\n").arg(i).toUtf8();
+    }
+    return csv;
+}
+
+void ExpectNear(double actual, double expected, const char* what, const QString& text) {
+    EXPECT_NEAR(actual, expected, 0.6) << what << " of \"" << text.toStdString() << "\"";
+}
+
+class ReportCommand : public ::testing::Test {
+  protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+// Letter portrait with 360-twip margins: the drawing area is 11520 x 15120
+// twips and starts at (18 pt, 18 pt).
+constexpr double kMargin = 18;
+
+TEST_F(ReportCommand, PagesOfAFewHundredRows) {
+    WriteFile(Path("r.csv"), NumberedCsv(300));
+    const RunResult r =
+        Report({"--csv",    Path("r.csv"),    "--pdf",  Path("r.pdf"), "--row-height",
+                "300",      "--col-width",    "1800",   "--title1",    "Visits",
+                "--title2", "Portal",         "--date", "2026-12-22",  "--title3",
+                "Third",    "--title3-align", "left",   "--title4",    "Footline"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+
+    // Page height 15120 - 3000; rows cost 300 + 30: the heading and 35 rows
+    // a page, so 300 rows take 9 pages, the last with 20.
+    ASSERT_EQ(PdfPageCount(Path("r.pdf")), 9);
+    const std::vector<Page> pages = ReadPdfWords(Path("r.pdf"));
+    ASSERT_EQ(pages.size(), 9u);
+
+    // Five columns of 90 pt centred across 576 pt; the grid 1500 twips down.
+    const double gridLeft = kMargin + (576 - 5 * 90) / 2.0;
+    const double gridTop = kMargin + 75;
+    auto expectCell = [&](const Page& page, int row, int col, const QString& text) {
+        const auto w = page.Find(text);
+        ASSERT_TRUE(w) << "no \"" << text.toStdString() << "\"";
+        const double left = gridLeft + col * 90, top = gridTop + row * 15;
+        EXPECT_TRUE(w->xMin >= left && w->xMax <= left + 90 && w->yMin >= top &&
+                    w->yMax <= top + 15)
+            << text.toStdString() << " at " << w->xMin << "," << w->yMin << " not in cell " << row
+            << "," << col;
+    };
+
+    for (int p = 1; p <= 9; ++p) {
+        SCOPED_TRACE(p);
+        const Page& page = pages[static_cast<size_t>(p - 1)];
+        EXPECT_EQ(page.width, 612);
+        EXPECT_EQ(page.height, 792);
+
+        // "Page p of 9" from (ScaleWidth - 1200, ScaleHeight - 500) in 8 pt.
+        const auto word = page.Find("Page");
+        ASSERT_TRUE(word);
+        ExpectNear(word->xMin, kMargin + (11520 - 1200) / 20.0, "x", "Page");
+        ExpectNear(word->yMin, kMargin + (15120 - 500) / 20.0, "y", "Page");
+        EXPECT_TRUE(page.Find(QString::number(p)) && page.Find("of") && page.Find("9"));
+
+        const auto title1 = page.Find("Visits");
+        ASSERT_TRUE(title1);
+        ExpectNear((title1->xMin + title1->xMax) / 2, kMargin + 288, "centre", "Visits");
+        ExpectNear(title1->yMin, kMargin + 15, "y", "Visits");
+        const auto title2 = page.Find("Portal");
+        ASSERT_TRUE(title2);
+        ExpectNear((title2->xMin + title2->xMax) / 2, kMargin + 288, "centre", "Portal");
+        ExpectNear(title2->yMin, kMargin + 35, "y", "Portal");
+        const auto date = page.Find("2026-12-22");
+        ASSERT_TRUE(date);
+        ExpectNear(date->xMax, kMargin + 576 - 5, "right end", "2026-12-22");
+        ExpectNear(date->yMin, kMargin + 35, "y", "2026-12-22");
+        const auto title3 = page.Find("Third");
+        ASSERT_TRUE(title3);
+        ExpectNear(title3->xMin, kMargin + 5, "x", "Third");
+        EXPECT_GT(title3->yMin, title2->yMin);
+        EXPECT_LT(title3->yMax, gridTop);
+        EXPECT_FALSE(page.Find("Footline")) << "printed pages carry no fourth title line";
+
+        // The heading row and the row-number column on every page.
+        const QStringList headings = {"#", "Url", "User", "Date", "Time"};
+        for (int c = 0; c < headings.size(); ++c) {
+            expectCell(page, 0, c, headings[c]);
+        }
+        const int first = (p - 1) * 35 + 1;
+        const int last = std::min(p * 35, 300);
+        for (int row : {first, last}) {
+            const QString n = QString::number(row);
+            const int at = row - first + 1;
+            expectCell(page, at, 0, n);
+            expectCell(page, at, 1, "u" + n);
+            expectCell(page, at, 4, "t" + n);
+        }
+        EXPECT_FALSE(page.Find("u" + QString::number(first - 1)));
+        EXPECT_FALSE(page.Find("u" + QString::number(last + 1)));
+    }
+}
+
+TEST_F(ReportCommand, ColumnsFitTheirWidestText) {
+    QByteArray csv = "Item URL,Accessed By\n";
+    csv += "http://portal/sites/team/Lists/Tasks/DispForm.aspx?ID=1,DOMAIN\\someone\n";
+    csv += "x,y\n";
+    WriteFile(Path("w.csv"), csv);
+    const RunResult r = Report({"--csv", Path("w.csv"), "--pdf", Path("w.pdf")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const std::vector<Page> pages = ReadPdfWords(Path("w.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    const auto url = pages[0].Find("http://portal/sites/team/Lists/Tasks/DispForm.aspx?ID=1");
+    const auto user = pages[0].Find("DOMAIN\\someone");
+    const auto heading = pages[0].Find("Accessed");
+    ASSERT_TRUE(url && user && heading);
+    EXPECT_LT(url->xMax, user->xMin);
+    EXPECT_LT(url->xMax, heading->xMin);
+    EXPECT_LT(user->yMin, pages[0].Find("y")->yMin);  // one line a row
+}
+
+TEST_F(ReportCommand, PaperOrientationAndPageNumberCorner) {
+    WriteFile(Path("r.csv"), NumberedCsv(5));
+    struct Case {
+        QStringList args;
+        double width, height;        // the sheet, points
+        std::optional<double> x, y;  // where "Page" starts; none: not printed
+    };
+    // A4 is 11906 x 16838 twips; landscape Letter 15840 x 12240.
+    const Case cases[] = {
+        {{"--page-number", "Top Left"}, 612, 792, kMargin + 7.5, kMargin + 5},
+        {{"--page-number", "Top Right", "--paper", "a4"},
+         595.3,
+         841.9,
+         kMargin + (11906 - 720 - 1200) / 20.0,
+         kMargin + 5},
+        {{"--page-number", "Bottom Left", "--landscape"},
+         792,
+         612,
+         kMargin + 7.5,
+         kMargin + (12240 - 720 - 500) / 20.0},
+        {{"--page-number", "Bottom Right", "--paper", "a4", "--landscape"},
+         841.9,
+         595.3,
+         kMargin + (16838 - 720 - 1200) / 20.0,
+         kMargin + (11906 - 720 - 500) / 20.0},
+        {{"--page-number", "none"}, 612, 792, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const RunResult r =
+            Report(QStringList{"--csv", Path("r.csv"), "--pdf", Path("c.pdf")} + c.args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const std::vector<Page> pages = ReadPdfWords(Path("c.pdf"));
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NEAR(pages[0].width, c.width, 0.5);
+        EXPECT_NEAR(pages[0].height, c.height, 0.5);
+        const auto word = pages[0].Find("Page");
+        ASSERT_EQ(word.has_value(), c.x.has_value());
+        if (word) {
+            ExpectNear(word->xMin, *c.x, "x", "Page");
+            ExpectNear(word->yMin, *c.y, "y", "Page");
+        }
+        EXPECT_TRUE(pages[0].Find("u5"));
+    }
+}
+
+void ExecSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(ReportCommand, VisitsTableOfAReportDatabase) {
+    ExecSql(Path("report.db"),
+            "CREATE TABLE \"tblList_Accessed_Items\" (\"SiteName\" TEXT, \"ListName\" TEXT, "
+            "\"Item URL\" TEXT, \"Accessed By\" TEXT, \"Accessed Date\" TEXT, "
+            "\"Accessed Time\" TEXT);"
+            "INSERT INTO \"tblList_Accessed_Items\" VALUES "
+            "('Portal', 'Tasks', '/Lists/Tasks/1_.000', 'DOMAIN\\jo', '2026-12-01', '08:00:01'),"
+            "('Portal', 'Tasks', '/Lists/Tasks/2_.000', 'DOMAIN\\m\xC3\xBCller', '2026-12-02', "
+            "NULL),"
+            "('Portal', 'Tasks', '/Lists/Tasks/3_.000', 'DOMAIN\\ann', '2026-12-03', '10:00:03');");
+    // --start-row puts the one-page report's first row at the given one.
+    const RunResult r = Report({"--db", Path("report.db"), "--table", "tblList_Accessed_Items",
+                                "--pdf", Path("v.pdf"), "--start-row", "2"});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const std::vector<Page> pages = ReadPdfWords(Path("v.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    const Page& page = pages[0];
+    for (const char* heading : {"SiteName", "ListName", "Item", "URL", "Accessed", "Time"}) {
+        EXPECT_TRUE(page.Find(heading)) << heading;
+    }
+    EXPECT_FALSE(page.Find("/Lists/Tasks/1_.000"));
+    const auto second = page.Find("/Lists/Tasks/2_.000");
+    const auto third = page.Find("/Lists/Tasks/3_.000");
+    ASSERT_TRUE(second && third);
+    EXPECT_TRUE(page.Find(QString::fromUtf8("DOMAIN\\m\xC3\xBCller")));
+    EXPECT_LT(second->yMin, third->yMin);
+    EXPECT_LT(page.Find("SiteName")->yMin, second->yMin);
+}
+
+TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
+    WriteFile(Path("good.csv"), NumberedCsv(3));
+    WriteFile(Path("open.csv"), "a,b\n\"never closed,x\n");
+    WriteFile(Path("notadb.db"), QByteArray(4096, 'x'));
+    ExecSql(Path("empty.db"), "CREATE TABLE other (x TEXT);");
+    const QString out = Path("out.pdf");
+    struct Case {
+        QStringList args;
+        const char* message;  // in the error text
+    };
+    const Case cases[] = {
+        {{"--csv", Path("good.csv"), "--pdf", out, "--bogus"}, "unknown option \"--bogus\""},
+        {{"--csv", Path("good.csv")}, "--pdf FILE, --printer NAME or --preview"},
+        {{"--csv", Path("good.csv"), "--pdf", out, "--paper", "legal"}, "letter or a4"},
+        {{"--csv", Path("good.csv"), "--pdf", out, "--title2-size"}, "needs a value"},
+        {{"--csv", Path("absent.csv"), "--pdf", out}, "absent.csv: cannot read"},
+        {{"--csv", dir_.path(), "--pdf", out}, "cannot read"},
+        {{"--csv", Path("open.csv"), "--pdf", out}, "line 2: quoted field is not closed"},
+        {{"--db", Path("absent.db"), "--table", "tblList_Accessed_Items", "--pdf", out},
+         "cannot open database"},
+        {{"--db", Path("notadb.db"), "--table", "tblList_Accessed_Items", "--pdf", out},
+         "notadb.db"},
+        {{"--db", Path("empty.db"), "--table", "tblList_Hits_Summary", "--pdf", out},
+         "no such table"},
+        {{"--db", Path("empty.db"), "--table", "other", "--pdf", out}, "unknown table"},
+        {{"--csv", Path("good.csv"), "--pdf", Path("no-folder/out.pdf")}, "cannot write"},
+        {{"--csv", Path("good.csv"), "--pdf", dir_.path()}, "it is a folder"},
+        {{"--csv", Path("good.csv"), "--printer", "No Such Queue"}, "no printer named"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const RunResult r = Report(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST_F(ReportCommand, HelpNamesEveryOption) {
+    const RunResult r = Report({"--help"});
+    ASSERT_EQ(r.status, 0);
+    for (const char* option :
+         {"--csv",         "--db",          "--table",     "--pdf",          "--printer",
+          "--dialog",      "--preview",     "--titleN",    "--titleN-align", "--titleN-font",
+          "--titleN-size", "--date",        "--date-font", "--date-size",    "--separator",
+          "--start-row",   "--page-number", "--error-log", "--paper",        "--landscape",
+          "--row-height",  "--col-width",   "--help"}) {
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(option) + ' ')) << option;
+    }
+}
+
+}  // namespace
