@@ -101,9 +101,10 @@ void BM_PrintReportToPdf(benchmark::State& state) {
 BENCHMARK(BM_PrintReportToPdf)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintReportToPdf)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// Qt's own ceiling: the same grid texts and lines straight onto a QPdfWriter
-// with plain QPainter calls, nothing of ours in between.
-void BM_QtPdfCeiling(benchmark::State& state) {
+// For comparison: the same grid texts and lines straight onto a QPdfWriter
+// with plain QPainter calls (drawText shapes every text), nothing of ours in
+// between.
+void BM_QtPdfPlainDrawText(benchmark::State& state) {
     QTemporaryDir dir;
     const int pages = 100;
     QFont font("Arial");
@@ -132,7 +133,7 @@ void BM_QtPdfCeiling(benchmark::State& state) {
     state.counters["pages/s"] =
         benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_QtPdfCeiling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtPdfPlainDrawText)->Unit(benchmark::kMillisecond);
 
 // The same pages on a printer that only records: the cost of everything but
 // Qt's PDF engine.

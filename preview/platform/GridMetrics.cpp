@@ -1,6 +1,7 @@
 #include "platform/GridMetrics.h"
 
 #include <QFontMetricsF>
+#include <limits>
 
 namespace KOLVEPreview::grid {
 
@@ -28,9 +29,9 @@ const double* TextWidths::Table() {
     auto& table = metrics_.advances;
     if (table.empty()) {
         table.assign(kTableEnd, kNotMeasured);
-        for (char16_t ch = 0; ch < 0x20; ++ch)
-            table[ch] = kNotInTable;
-        table[0x7F] = table[0xAD] = kNotInTable;
+        for (char16_t ch = 0; ch < kTableEnd; ++ch)
+            if (IsLineControl(ch) || ch == 0xAD)  // the soft hyphen shows only at a break
+                table[ch] = kNotInTable;
     }
     return table.data();
 }
@@ -52,7 +53,7 @@ double TextWidths::ShapedWidth(const QString& text) {
     return width;
 }
 
-bool TextWidths::TableWidth(QStringView text, double& width) {
+bool TextWidths::TableWidth(QStringView text, double& width, double limit) {
     const double* table = Table();
     double sum = 0;
     for (QChar ch : text) {
@@ -60,6 +61,8 @@ bool TextWidths::TableWidth(QStringView text, double& width) {
         if (advance < 0)
             return false;
         sum += advance;
+        if (sum > limit)
+            break;
     }
     width = sum;
     return true;
@@ -67,7 +70,8 @@ bool TextWidths::TableWidth(QStringView text, double& width) {
 
 double TextWidths::Width(const QString& text) {
     double width = 0;
-    return TableWidth(text, width) ? width : ShapedWidth(text);
+    return TableWidth(text, width, std::numeric_limits<double>::infinity()) ? width
+                                                                            : ShapedWidth(text);
 }
 
 QString TextWidths::Elided(const QString& text, double room) {

@@ -35,13 +35,18 @@ namespace grid {
 inline constexpr double kPadX = 45;
 inline constexpr double kPadY = 30;
 
-// A cell shows one line: line breaks and tabs show as blanks.
+// A cell shows one line: line breaks, tabs and other control characters show
+// as blanks.
+inline bool IsLineControl(char16_t ch) {
+    return ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch == 0x2028 || ch == 0x2029;
+}
+
 inline QString OneLine(const QString& text) {
     for (QChar ch : text) {
-        if (ch.unicode() < 0x20) {
+        if (IsLineControl(ch.unicode())) {
             QString line = text;
             for (QChar& c : line)
-                if (c.unicode() < 0x20)
+                if (IsLineControl(c.unicode()))
                     c = QLatin1Char(' ');
             return line;
         }
@@ -57,8 +62,9 @@ class TextWidths {
     TextWidths(GridMetrics& metrics, const QFontMetricsF& fm) : metrics_(metrics), fm_(fm) {}
     double Width(const QString& text);
     // The width from the advance table alone; false when the text has a
-    // character outside it (a line break, another script).
-    bool TableWidth(QStringView text, double& width);
+    // character outside it (a line break, another script). Summing stops
+    // once the width passes `limit`: a text that does not fit is cut anyway.
+    bool TableWidth(QStringView text, double& width, double limit);
     // The text cut at the end with an ellipsis to fit room; empty when not
     // even the ellipsis fits.
     QString Elided(const QString& text, double room);

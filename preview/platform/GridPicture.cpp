@@ -133,7 +133,7 @@ Picture VSFlexGrid::GetPicture() const {
                 }
                 QString text = raw;
                 double textWidth = 0;
-                if (!widths.TableWidth(raw, textWidth)) {
+                if (!widths.TableWidth(raw, textWidth, room)) {
                     text = OneLine(raw);
                     textWidth = widths.Width(text);
                 }

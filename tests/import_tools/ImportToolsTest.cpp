@@ -125,6 +125,12 @@ TEST(UsageLogGen, WritesDeterministicLogsThatWalkCleanly) {
               0);
     EXPECT_EQ(ReadBytes(dir / "b.log"), bytes);
     EXPECT_NE(ReadBytes(dir / "c.log"), bytes);
+
+    // No entries is an empty file, which an import refuses.
+    const ToolResult none = RunTool("usagelog-gen", {"--out", dir / "e.log", "--entries", "0"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_NE(none.out.find("0 bytes, import result -3"), std::string::npos) << none.out;
+    EXPECT_EQ(fs::file_size(dir / "e.log"), 0u);
 }
 
 TEST(UsageLogGen, RejectsBadCommandLines) {
@@ -249,6 +255,23 @@ TEST_F(ImportTools, ExitStatusesAndUsageErrors) {
     const ToolResult help = RunTool("kolve-import", {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--init-db"), std::string::npos);
+}
+
+// A server that cannot be reached: the table is not open (-14), and the
+// reason is told without the password of the address.
+TEST_F(ImportTools, UnreachableServerIsToldWithoutItsPassword) {
+    const std::string log = dir_ / "day.log";
+    WriteLog(log, 10);
+    const std::string uri = "postgresql://kolve:s3cret@/reports?host=" + (dir_ / "no-server");
+    const ToolResult r =
+        RunTool("kolve-import", Plus(ImportArgs(uri, {true, "", "", 3, true}, farm_), {log}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "-14\n");
+    EXPECT_NE(r.err.find("cannot open the database postgresql://kolve:***@/reports"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("in else 14"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
 }
 
 TEST_F(ImportTools, ImportsSeveralFilesAndFolders) {
@@ -389,4 +412,20 @@ TEST_F(ImportTools, ImportsIntoPostgres) {
     EXPECT_NE(again.err.find("already imported"), std::string::npos) << again.err;
     EXPECT_EQ(pg.Count(kHits), rows);
     EXPECT_EQ(pg.Count("kolve_imported_logs"), 1);
+
+    // A folder with a bad log among good ones: the rows before the bad entry
+    // reach the server too.
+    const fs::path logs = dir_.Path() / "logs";
+    fs::create_directory(logs);
+    const auto bad = WriteLog((logs / "a.log").string(), 300, {{Gen::Defect::LengthMismatch, 120}});
+    const auto good = WriteLog((logs / "b.log").string(), 300, {}, 5);
+    const ToolResult folder =
+        RunTool("kolve-import", Plus(ImportArgs(pg.Uri(), query, farm_), {logs.string()}));
+    EXPECT_EQ(folder.status, 1) << folder.err;
+    const auto lines = folder.OutLines();
+    ASSERT_EQ(lines.size(), 2u) << folder.out;
+    EXPECT_EQ(lines[0].rfind((logs / "a.log").string() + "\t-13\t", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind((logs / "b.log").string() + "\t1\t", 0), 0u) << lines[1];
+    EXPECT_EQ(pg.Count(kHits), rows + static_cast<long long>(bad.handedOut.ExpectedRows(query) +
+                                                             good.handedOut.ExpectedRows(query)));
 }

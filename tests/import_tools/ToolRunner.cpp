@@ -84,7 +84,8 @@ std::string WithDatabase(const std::string& uri, const std::string& name) {
 
 void PgExec(const std::string& uri, const std::string& sql) {
     PGconn* c = PQconnectdb(uri.c_str());
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     const bool up = PQstatus(c) == CONNECTION_OK;
     std::string error = PQerrorMessage(c);
     if (up) {

@@ -336,6 +336,8 @@ TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
         {{"--csv", Path("good.csv"), "--pdf", Path("no-folder/out.pdf")}, "cannot write"},
         {{"--csv", Path("good.csv"), "--pdf", dir_.path()}, "it is a folder"},
         {{"--csv", Path("good.csv"), "--printer", "No Such Queue"}, "no printer named"},
+        {{"--csv", Path("good.csv"), "--pdf", out, "--start-row", "4"},
+         "--start-row 4 is past the last data row (3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

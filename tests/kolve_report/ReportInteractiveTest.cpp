@@ -59,6 +59,11 @@ QPushButton* Button(QWidget& window, const QString& caption) {
     return nullptr;
 }
 
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 ReportTable SmallTable() {
     ReportTable t;
     t.headings = {"Item URL", "Accessed By"};
@@ -136,24 +141,25 @@ TEST_F(ReportInteractive, PdfGivenIsWherePrintGoes) {
     EXPECT_FALSE(QFile::exists(QDir(dir_.path()).filePath("report.pdf")));
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TEST_F(ReportInteractive, DialogCancelledPrintsNothing) {
     ReportOptions o;
     o.dialog = true;
     o.pdfPath = QDir(dir_.path()).filePath("out.pdf");
+    {
+        QFile older(o.pdfPath);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an older report");
+    }
     bool opened = false;
     testing::internal::CaptureStderr();
+    // Escape answers the dialog.
     const int status = RunAnswering(
-        o, SmallTable(), [](QWidget&) {}, opened);  // Escape
+        o, SmallTable(), [](QWidget&) {}, opened);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(opened);
     EXPECT_EQ(status, kExitDone);
     EXPECT_NE(err.find("print setup cancelled; nothing printed"), std::string::npos) << err;
-    EXPECT_FALSE(QFile::exists(o.pdfPath));
+    EXPECT_EQ(ReadAll(o.pdfPath), "an older report") << "a cancelled run keeps the older file";
 }
 
 TEST_F(ReportInteractive, DialogConfirmedPrintsWithItsChoice) {

@@ -286,6 +286,11 @@ TEST_P(ImportTest, BindingWithoutTwoColonsFailsWhenFirstReached) {
     Rows rows = db_->Read(kVisits);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][3], "first binding");
+
+    // A selector without tests still tries every binding of the first entry.
+    messages_.clear();
+    EXPECT_EQ(Import("Hits", 4, logtest::Encode(log), "http://broken/"), 0);
+    EXPECT_EQ(messages_.size(), 2u);
 }
 
 TEST_P(ImportTest, RaisedFailuresGiveZeroWithTwoMessages) {
@@ -371,6 +376,27 @@ TEST_P(ImportTest, ComparisonsFollowTheCurrentLocale) {
         clear.Execute("DELETE FROM \"tblList_Accessed_Items\"");
         clear.Close();
     }
+}
+
+// The library is set up for the parser's life and torn down once, whether
+// it is disposed first or only destroyed.
+TEST(LogParserLifeTest, TerminatesOnceWhetherDisposedOrNot) {
+    auto count = [] {
+        const int now = Data::Initializer::Initialize() - 1;
+        Data::Initializer::Terminate();
+        return now;
+    };
+    const int before = count();
+    {
+        DUVEzo::LogParser disposed;
+        EXPECT_EQ(count(), before + 1);
+        disposed.Dispose();
+        disposed.Dispose();
+        EXPECT_EQ(count(), before);
+        DUVEzo::LogParser kept;
+        EXPECT_EQ(count(), before + 1);
+    }
+    EXPECT_EQ(count(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ImportTest, testing::Values(false, true),

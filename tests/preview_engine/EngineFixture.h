@@ -34,7 +34,12 @@ class FakeGrid : public GridControl {
 
     double ColWidth(int col) const override { return colWidths_[Col(col)]; }
     void SetColWidth(int col, double width) override { colWidths_[Col(col)] = width; }
-    double RowHeight(int row) const override { return rowHeights_[Row(row)]; }
+    double RowHeight(int row) const override {
+        if (failHeightOfRow && *failHeightOfRow == row) {
+            throw PlatformError(kErrSubscriptOutOfRange, "Subscript out of range");
+        }
+        return rowHeights_[Row(row)];
+    }
     void SetRowHeight(int row, double height) override { rowHeights_[Row(row)] = height; }
     QString TextMatrix(int row, int col) const override;
     void SetTextMatrix(int row, int col, const QString& text) override;
@@ -66,6 +71,8 @@ class FakeGrid : public GridControl {
     double width = 4800;
     // Reading this row's text raises error 9, as a grid that rejects it would.
     std::optional<int> failOnRow;
+    // Reading this row's height raises error 9.
+    std::optional<int> failHeightOfRow;
 
   private:
     void Resize(int rows, int cols);

@@ -71,6 +71,21 @@ TEST_F(EngineTest, LogWithoutUsablePathGoesToStandardError) {
     }
 }
 
+// A box that cannot be shown (no display, say) does not hide the failure.
+TEST_F(EngineTest, FailingMessageBoxStillLogsTheLine) {
+    const ScopedMessageBoxHandler failing(
+        [](const MessageBoxRequest&) -> int { throw PlatformError(482, "No display"); });
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(LogError(QStringLiteral("9"), QStringLiteral("Subscript out of range"),
+                             QStringLiteral("9007.CopyGrid")));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("No display"), std::string::npos) << err;
+    const std::vector<QString> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].section('\t', 1),
+              QStringLiteral("PrinterComponent.9007.CopyGrid\t9\tSubscript out of range"));
+}
+
 TEST_F(EngineTest, FailingGridIsReportedOnceAndPrintingGoesOn) {
     Printer& printer = UsePrinterWithDrawingArea(8000, 6000);
     FakeGrid grid = FakeGrid::Filled(28, 3);

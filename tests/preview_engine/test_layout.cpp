@@ -157,6 +157,21 @@ TEST_F(EngineTest, ShorterLayoutDropsTheEarlierPages) {
     EXPECT_EQ(Settings().iCurrPage, 1);
 }
 
+// The height estimate reports nothing: a height it cannot read ends its sum,
+// which then counts as fitting.
+TEST_F(EngineTest, HeightEstimateFailureCountsAsFitting) {
+    UsePrinterWithDrawingArea(8000, 6000);
+    FakeGrid grid = FakeGrid::Filled(100, 3);
+    grid.failHeightOfRow = 5;
+    Settings().objSourceGrid = &grid;
+    CalculagePrintDataSettings();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Settings().iRowPages, 1);
+    EXPECT_EQ(Settings().iLayoutMode, 2);
+    EXPECT_EQ(Settings().iTotalPages, 1);
+    EXPECT_EQ(Settings().DataInfo(1), (DataInfoRec{1, 99, 1, 2, 1}));
+}
+
 TEST_F(EngineTest, ModeFourPagesBeyondSixteenBitsAreAnOverflow) {
     // 40000 rows of one page each, crossed with two column bands.
     UsePrinterWithDrawingArea(8000, 6000);

@@ -75,10 +75,14 @@ TEST_F(PrinterTest, TextStaysTextAtItsPlaceOnTheSheet) {
     printer.SetCurrentX(4000);
     printer.SetCurrentY(100);
     printer.Print("Second");
+    // A long run of narrow glyphs: any error in placing them would add up.
+    const QString narrow(150, QLatin1Char('i'));
+    printer.SetCurrentX(100);
+    printer.Print(narrow);
     printer.EndDoc();
 
     const auto words = ReadPdfWords(pdf);
-    ASSERT_EQ(words.size(), 2u);
+    ASSERT_EQ(words.size(), 3u);
     // Points are twips / 20 from the sheet's top left, margins included.
     const auto& marker = words[0];
     EXPECT_EQ(marker.text, "Marker");
@@ -89,6 +93,9 @@ TEST_F(PrinterTest, TextStaysTextAtItsPlaceOnTheSheet) {
     EXPECT_NEAR(marker.yMin, (720 + 2880) / 20.0, 1.5);
     EXPECT_EQ(words[1].page, 2);
     EXPECT_NEAR(words[1].xMin, (360 + 4000) / 20.0, 1.0);
+    EXPECT_EQ(words[2].text, narrow);
+    EXPECT_NEAR(words[2].xMin, (360 + 100) / 20.0, 0.5);
+    EXPECT_NEAR(words[2].xMax - words[2].xMin, printer.TextWidth(narrow) / 20, 0.5);
 }
 
 TEST_F(PrinterTest, PaperSizeAndOrientationMakeTheSheet) {

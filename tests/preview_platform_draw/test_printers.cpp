@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPrinterInfo>
+
 #include "platform/Printers.h"
 
 using namespace KOLVEPreview;
@@ -8,7 +10,14 @@ namespace {
 
 class PrintersTest : public ::testing::Test {
   protected:
-    void SetUp() override { Printers::UnregisterAll(); }
+    void SetUp() override {
+        // The cases count and order the collection, so the system's queues
+        // must not be in it.
+        if (!QPrinterInfo::availablePrinters().isEmpty()) {
+            GTEST_SKIP() << "this machine has print queues";
+        }
+        Printers::UnregisterAll();
+    }
     void TearDown() override { Printers::UnregisterAll(); }
 };
 
@@ -24,7 +33,7 @@ int ErrorNumber(F&& f) {
 
 }  // namespace
 
-// This machine has no print queues: only what is registered is listed.
+// Without print queues only what is registered is listed.
 TEST_F(PrintersTest, EmptyWithoutRegisteredPrinters) {
     EXPECT_EQ(Printers::Count(), 0);
     EXPECT_FALSE(Printers::HasCurrent());

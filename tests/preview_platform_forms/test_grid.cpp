@@ -250,6 +250,24 @@ TEST(VSFlexGridPicture, LongTextIsCutToItsCellAndLineBreaksShowAsBlanks) {
     EXPECT_EQ(texts[1].text, "two lines");
 }
 
+TEST(VSFlexGridPicture, CutAndOtherScriptTextsKeepTheirAlignment) {
+    VSFlexGrid grid = SmallGrid();
+    grid.SetColAlignment(1, kAlignRightCenter);
+    grid.SetColAlignment(2, kAlignCenterCenter);
+    grid.SetTextMatrix(1, 1, QString(200, QLatin1Char('W')));
+    grid.SetTextMatrix(1, 2, QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442 \u4E16\u754C"));
+    grid.SetTextMatrix(2, 2, QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442 \u4E16\u754C"));
+    const FontSpec font{"Arial", 8, false};
+    for (int pass = 0; pass < 2; ++pass) {  // the second measures from what the first kept
+        const auto texts = Texts(grid.GetPicture());
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_TRUE(texts[0].text.endsWith(QChar(0x2026)));
+        EXPECT_NEAR(texts[0].x + TextWidth(font, texts[0].text), 2500 - 45, 0.01);
+        for (const ops::Text* other : {&texts[1], &texts[2]})
+            EXPECT_NEAR(other->x + TextWidth(font, other->text) / 2, 2500 + 1000, 0.01);
+    }
+}
+
 TEST(VSFlexGridPicture, EqualCellsOfAMergedColumnBecomeOne) {
     // Column 0: a, a, b, b; column 1: x, x, x, x.
     VSFlexGrid grid(5, 2);

@@ -314,6 +314,23 @@ TEST_F(PreviewWindowTest, RightClickOpensThePopupMenu) {
     });
 }
 
+TEST_F(PreviewWindowTest, AfterADirectPrintThePreviewShowsWithoutLoadingAgain) {
+    MakeReport(130, 4);
+    WhenShown([&] { PrintStatus().Timer1_Timer(); });
+    component->PrintReport(false);
+    ASSERT_TRUE(Preview().IsLoaded());
+    // A load would put the page number back to "Bottom Right".
+    Settings().strPageNoPos = "Top Left";
+    Preview().SetCaption("stale");
+    WithPreview([&](frmPreview& p) {
+        EXPECT_EQ(Settings().strPageNoPos, "Top Left");
+        EXPECT_EQ(p.Caption(), "Print Preview  [ Recorder ]");  // activation ran
+        EXPECT_EQ(Settings().iCurrPage, 1);
+        EXPECT_TRUE(p.FitToWindow());
+        EXPECT_TRUE(TextsOf(p.pbTempData().GetPicture()).contains("r1c1"));
+    });
+}
+
 TEST_F(PreviewWindowTest, CloseUnloadsAndTheNextShowingLoadsAfresh) {
     MakeReport(130, 4);
     WithPreview([&](frmPreview& p) {

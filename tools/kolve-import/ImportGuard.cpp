@@ -80,9 +80,11 @@ ImportKey MakeKey(FileFingerprint content, const std::string& report, const std:
 
 ImportGuard::ImportGuard(std::string databasePath) : databasePath_(std::move(databasePath)) {}
 
-std::optional<ImportHistory> ImportGuard::Look(const ImportKey& key) const {
+std::optional<ImportHistory> ImportGuard::Look(const ImportKey& key) {
     Data::AdoConnection connection(databasePath_);
+    unreachable_.clear();
     if (!connection.Open()) {
+        unreachable_ = connection.LastError();
         return std::nullopt;
     }
     connection.Execute(kCreateTable);
@@ -107,9 +109,11 @@ std::optional<ImportHistory> ImportGuard::Look(const ImportKey& key) const {
 }
 
 bool ImportGuard::Record(const ImportKey& key, const std::string& logPath, std::int32_t result,
-                         std::uint64_t rowsAdded) const {
+                         std::uint64_t rowsAdded) {
     Data::AdoConnection connection(databasePath_);
+    unreachable_.clear();
     if (!connection.Open()) {
+        unreachable_ = connection.LastError();
         return false;
     }
     connection.Execute(kCreateTable);

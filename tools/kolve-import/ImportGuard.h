@@ -42,15 +42,19 @@ class ImportGuard {
   public:
     explicit ImportGuard(std::string databasePath);
 
-    // False when the database cannot be reached; the import then reports
-    // that itself. A failure of the database is raised (DataError).
-    std::optional<ImportHistory> Look(const ImportKey& key) const;
+    // Nullopt when the database cannot be reached (Unreachable says why);
+    // the import then fails in its own way. A failure of the database is
+    // raised (DataError).
+    std::optional<ImportHistory> Look(const ImportKey& key);
     // Records one import. False when the database cannot be reached.
     bool Record(const ImportKey& key, const std::string& logPath, std::int32_t result,
-                std::uint64_t rowsAdded) const;
+                std::uint64_t rowsAdded);
+    // Why the database could not be reached at the last Look or Record.
+    const std::string& Unreachable() const { return unreachable_; }
 
   private:
     std::string databasePath_;
+    std::string unreachable_;
 };
 
 ImportKey MakeKey(FileFingerprint content, const std::string& report, const std::string& date,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ContentHash.h"
+#include "DatabaseLabel.h"
 #include "ImportGuard.h"
 #include "LogList.h"
 #include "ProgressMeter.h"
@@ -29,7 +30,7 @@ class MessageLines {
         meter_.Erase();
         std::string line = "kolve-import: ";
         for (char c : text) {
-            line += c == '\n' || c == '\r' ? ' ' : c;
+            line += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
         }
         line += '\n';
         std::fputs(line.c_str(), err_);
@@ -49,7 +50,8 @@ bool CreateSchema(const std::string& database, MessageLines& messages) {
         } terminate;
         Data::AdoConnection connection(database);
         if (!connection.OpenOrCreate()) {
-            messages.Write("cannot open the database " + database + ": " + connection.LastError());
+            messages.Write("cannot open the database " + DatabaseLabel(database) + ": " +
+                           connection.LastError());
             return false;
         }
         Data::CreateReportSchema(connection);
@@ -113,7 +115,9 @@ class FileImporter {
         try {
             const std::optional<ImportHistory> history = guard_.Look(key);
             if (!history) {
-                return std::nullopt;  // no database: Parse says so
+                // Parse fails on it in its own way; say once why.
+                ReportUnreachable();
+                return std::nullopt;
             }
             if (history->done) {
                 const PastImport& past = *history->done;
@@ -141,7 +145,8 @@ class FileImporter {
 
     void RecordImport(const ImportKey& key, const std::string& path, const FileOutcome& outcome) {
         try {
-            if (!guard_.Record(key, path, outcome.result, outcome.rowsAdded)) {
+            if (!guard_.Record(key, path, outcome.result, outcome.rowsAdded) &&
+                !ReportUnreachable()) {
                 messages_.Write(path + ": the import could not be recorded (database not open)");
             }
         } catch (const std::exception& e) {
@@ -149,11 +154,23 @@ class FileImporter {
         }
     }
 
+    // True when the database was already said to be unreachable.
+    bool ReportUnreachable() {
+        if (unreachableReported_) {
+            return true;
+        }
+        unreachableReported_ = true;
+        messages_.Write("cannot open the database " + DatabaseLabel(options_.database) + ": " +
+                        guard_.Unreachable());
+        return false;
+    }
+
     const ImportOptions& options_;
     MessageLines& messages_;
     ProgressMeter& meter_;
     ImportGuard guard_;
     DUVEzo::LogParser parser_;
+    bool unreachableReported_ = false;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <KOLVEPreview/IPrinter.h>
 #include <KOLVEPreview/VSFlexGrid.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -133,6 +134,17 @@ ReportTable ReadInput(const ReportOptions& options) {
     return ReadSqliteTable(options.dbPath, options.table);
 }
 
+QString CheckOptionsAgainstInput(const ReportOptions& options, const ReportTable& table) {
+    const auto rows = static_cast<qsizetype>(table.rows.size());
+    if (options.startRow > rows) {
+        // The page would show the headings alone.
+        return QStringLiteral("--start-row %1 is past the last data row (%2)")
+            .arg(options.startRow)
+            .arg(rows);
+    }
+    return {};
+}
+
 int RunReport(const ReportOptions& o, const ReportTable& table) {
     FailureCounter failures(o.preview || o.dialog);
     if (!ChoosePrinter(o)) {
@@ -176,29 +188,39 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
             s.frmPreview().OwnerWidget();
         } catch (const std::exception& e) {
             Say(QString::fromLocal8Bit(e.what()));
+            s.ReleaseWindows();
             return kExitFailed;
         }
         s.strPageNoPos = *o.pageNumber;
         s.bRecalcPages = true;
     }
 
+    int status = kExitDone;
     if (o.preview) {
         printer.ShowPreview();
     } else {
-        if (!o.pdfPath.isEmpty()) {
-            QFile::remove(o.pdfPath);  // so a failed job leaves no stale file behind
+        // A failed job must not leave an older file looking like its output.
+        // Behind the dialog the user may still cancel, so the file stays
+        // until a job has replaced it.
+        const QFileInfo before(o.pdfPath);
+        const QDateTime written = before.exists() ? before.lastModified() : QDateTime();
+        if (!o.pdfPath.isEmpty() && !o.dialog) {
+            QFile::remove(o.pdfPath);
         }
         printer.PrintReport(o.dialog);
         if (o.dialog && !Settings().bPrinterSelected) {
             Say(QStringLiteral("print setup cancelled; nothing printed"));
-        } else if (!o.pdfPath.isEmpty() && Printers::Current().DeviceName() == kPdfPrinterName &&
-                   QFileInfo(o.pdfPath).size() == 0) {
-            Say(QStringLiteral("no PDF was written to %1").arg(o.pdfPath));
-            return kExitFailed;
+        } else if (!o.pdfPath.isEmpty() && Printers::Current().DeviceName() == kPdfPrinterName) {
+            const QFileInfo after(o.pdfPath);
+            if (after.size() == 0 ||
+                (o.dialog && written.isValid() && after.lastModified() == written)) {
+                Say(QStringLiteral("no PDF was written to %1").arg(o.pdfPath));
+                status = kExitFailed;
+            }
         }
     }
     Settings().ReleaseWindows();
-    return failures.Count() > 0 ? kExitFailed : kExitDone;
+    return failures.Count() > 0 ? kExitFailed : status;
 }
 
 }  // namespace KolveReport

@@ -39,6 +39,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kolve-report: %s\n", e.what());
         return KolveReport::kExitUsage;
     }
+    if (const QString problem = KolveReport::CheckOptionsAgainstInput(options, table);
+        !problem.isEmpty()) {
+        std::fprintf(stderr, "kolve-report: %s\n", problem.toLocal8Bit().constData());
+        return KolveReport::kExitUsage;
+    }
 
     const bool interactive = options.preview || options.dialog;
     if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

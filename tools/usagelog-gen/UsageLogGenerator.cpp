@@ -12,6 +12,7 @@ constexpr std::size_t kHeaderSize = 36;
 constexpr std::size_t kTimeAt = 75;
 constexpr std::size_t kStringsAt = 84;
 constexpr std::size_t kMaxLength = 2048;
+constexpr std::uint64_t kMaxFileSize = 1'000'000'000;
 constexpr std::size_t kForeign = SiteHosts.size();  // host index of ForeignHost
 constexpr std::size_t kHostCount = SiteHosts.size() + 1;
 
@@ -480,6 +481,15 @@ Summary Generator::Write(std::ostream& out) const {
         throw std::runtime_error("writing the log failed");
     }
     summary.bytesWritten = writer.Written();
+    // The reader refuses an empty file and one over its size limit before
+    // it looks at any entry.
+    if (summary.bytesWritten == 0) {
+        summary.expectedResult = -3;
+        summary.handedOut = Tally();
+    } else if (summary.bytesWritten > kMaxFileSize) {
+        summary.expectedResult = -2;
+        summary.handedOut = Tally();
+    }
     return summary;
 }
 

@@ -45,7 +45,8 @@ class IPrinter {
     bool HasPrinter();
 
     // Each argument is stored only when given a value: a non-empty text, a
-    // size or alignment above 0. An alignment beyond 16 bits raises 6.
+    // size or alignment above 0. An alignment beyond 16 bits raises 6 and
+    // stores nothing.
     void CurrDate(const QString& Message,
                   const QString& FontName = QStringLiteral("Times New Roman"),
                   qint16 FontSize = 10);
