@@ -91,7 +91,8 @@ bool ChoosePrinter(const ReportOptions& o) {
     // printers, so that Print and Setup still work.
     const QString path =
         o.pdfPath.isEmpty() ? QDir::current().filePath(QStringLiteral("report.pdf")) : o.pdfPath;
-    if (!CanWritePdf(path)) {
+    // The preview's own report.pdf is only written if the user prints.
+    if (!o.pdfPath.isEmpty() && !CanWritePdf(path)) {
         return false;
     }
     if (o.preview) {
