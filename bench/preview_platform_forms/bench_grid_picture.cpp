@@ -1,5 +1,9 @@
 // The grid control's picture of one printed page: 30 rows of the visits
 // report and its headings, as the working grid holds them after a page copy.
+//
+// Instruction counts per picture: each /fixed run makes 1000 pictures; run
+// it under valgrind --tool=callgrind with --toggle-collect set to
+// 'KOLVEPreview::VSFlexGrid::GetPicture() const' and divide by 1000.
 #include <KOLVEPreview/VSFlexGrid.h>
 #include <benchmark/benchmark.h>
 
@@ -94,6 +98,8 @@ void BM_GridPicturePage(benchmark::State& state) {
     PicturesOfPages(state, source);
 }
 BENCHMARK(BM_GridPicturePage)->Unit(benchmark::kMicrosecond);
+// A fixed count, for instruction counts under callgrind.
+BENCHMARK(BM_GridPicturePage)->Name("BM_GridPicturePage/fixed")->Iterations(1000);
 
 // Every column 1500 twips wide, as with --col-width: long texts are cut.
 void BM_GridPicturePageNarrow(benchmark::State& state) {
@@ -103,6 +109,7 @@ void BM_GridPicturePageNarrow(benchmark::State& state) {
     PicturesOfPages(state, source);
 }
 BENCHMARK(BM_GridPicturePageNarrow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridPicturePageNarrow)->Name("BM_GridPicturePageNarrow/fixed")->Iterations(1000);
 
 // Copying a page into the working grid, which precedes every picture.
 void BM_CopyPage(benchmark::State& state) {

@@ -102,19 +102,23 @@ bool NumberTest::operator()(const QString& text) {
             return false;
         if (otherAscii)
             for (QChar ch : text)
-                if (kAscii[ch.unicode()] == kOther && !InUserSymbols(ch))
+                if (kAscii[ch.unicode()] == kOther && !InUserSymbols(ch.unicode()))
                     return false;
     }
     return Parses(text);
 }
 
-bool NumberTest::InUserSymbols(QChar ch) {
+bool NumberTest::InUserSymbols(char16_t ascii) {
     if (!userSymbols_) {
         const QLocale& user = User();
-        userSymbols_ = user.decimalPoint() + user.groupSeparator() + user.negativeSign() +
-                       user.positiveSign() + user.exponential();
+        userSymbols_.emplace();
+        for (const QString& symbol : {user.decimalPoint(), user.groupSeparator(),
+                                      user.negativeSign(), user.positiveSign(), user.exponential()})
+            for (QChar ch : symbol)
+                if (ch.unicode() < 0x80)
+                    userSymbols_->set(ch.unicode());
     }
-    return userSymbols_->contains(ch);
+    return userSymbols_->test(ascii);
 }
 
 bool NumberTest::Parses(const QString& text) {

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <bitset>
 #include <optional>
 
 namespace KOLVEPreview::grid {
@@ -22,14 +23,14 @@ class NumberTest {
     bool operator()(const QString& text);
 
   private:
-    // Whether the character is part of the user's signs, separators or
-    // exponent.
-    bool InUserSymbols(QChar ch);
+    // Whether the ASCII character is part of the user's signs, separators
+    // or exponent.
+    bool InUserSymbols(char16_t ascii);
     bool Parses(const QString& text);
     const QLocale& User();
 
     std::optional<QLocale> user_;
-    std::optional<QString> userSymbols_;  // the user's signs, separators, exponent
+    std::optional<std::bitset<0x80>> userSymbols_;
 };
 
 }  // namespace KOLVEPreview::grid

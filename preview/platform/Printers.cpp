@@ -22,12 +22,11 @@ PlatformState& State() {
         for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
             PageMargins margins = PageMargins::All(360);
             QPrinter probe(info, QPrinter::HighResolution);
-            const QMarginsF m = probe.pageLayout().minimumMargins();
-            const double toTwips =
-                probe.pageLayout().units() == QPageLayout::Point ? 20 : 1440 / 25.4;
+            QPageLayout layout = probe.pageLayout();
+            layout.setUnits(QPageLayout::Point);  // whatever unit the queue reports in
+            const QMarginsF m = layout.minimumMargins();
             if (!m.isNull()) {
-                margins = {m.left() * toTwips, m.top() * toTwips, m.right() * toTwips,
-                           m.bottom() * toTwips};
+                margins = {m.left() * 20, m.top() * 20, m.right() * 20, m.bottom() * 20};
             }
             auto printer = std::make_unique<Printer>(PrinterKind::SystemQueue, info.printerName(),
                                                      info.printerName(), margins);
