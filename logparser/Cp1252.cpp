@@ -81,13 +81,8 @@ bool IsAscii(const char* p, std::size_t n) {
     return (bits & 0x8080808080808080ULL) == 0;
 }
 
-}  // namespace
-
-void AssignCp1252AsUtf8(std::string_view bytes, std::string& out) {
-    if (IsAscii(bytes.data(), bytes.size())) {
-        out.assign(bytes);
-        return;
-    }
+// A text that holds a byte from 0x80.
+void DecodeHighBytes(std::string_view bytes, std::string& out) {
     // Room for the worst case, three bytes each, then cut to what was used.
     out.resize(bytes.size() * 3);
     char* w = out.data();
@@ -101,6 +96,24 @@ void AssignCp1252AsUtf8(std::string_view bytes, std::string& out) {
         }
     }
     out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
+}  // namespace
+
+void AssignCp1252AsUtf8(std::string_view bytes, std::string& out) {
+    if (IsAscii(bytes.data(), bytes.size())) {
+        out.assign(bytes);
+        return;
+    }
+    DecodeHighBytes(bytes, out);
+}
+
+std::string_view Cp1252AsUtf8(std::string_view bytes, std::string& scratch) {
+    if (IsAscii(bytes.data(), bytes.size())) {
+        return bytes;
+    }
+    DecodeHighBytes(bytes, scratch);
+    return scratch;
 }
 
 std::string_view Cp1252CharAsUtf8(unsigned char byte) {

@@ -11,6 +11,10 @@ namespace DUVEzo {
 // storage, so a caller that keeps its strings allocates nothing per text.
 void AssignCp1252AsUtf8(std::string_view bytes, std::string& out);
 
+// The UTF-8 form of the bytes: the bytes themselves when they are ASCII (the
+// common case, with no copy), else their decoding into scratch.
+std::string_view Cp1252AsUtf8(std::string_view bytes, std::string& scratch);
+
 // The UTF-8 form of one windows-1252 byte.
 std::string_view Cp1252CharAsUtf8(unsigned char byte);
 

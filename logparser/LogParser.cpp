@@ -120,7 +120,8 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
         RowFilter filter(ReportName, Type, webURL, ListName, RootFolderName, date, bindings, lower);
         const ReportTable& table = filter.Table();
 
-        UsageLogEntry entry;
+        UsageLogEntryView entry;
+        EntryDecoder decoder;
         std::uint64_t entries = 0;
         std::int32_t result = kDone;
         for (;;) {
@@ -137,7 +138,7 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
                 result = kTableNotOpen;
                 break;
             }
-            if (const RowValues* row = filter.Test(entry)) {
+            if (const RowValues* row = filter.Test(decoder.Decode(entry))) {
                 records->AddNew();
                 for (std::size_t i = 0; i < row->Count; ++i) {
                     records->Fields(table.Columns[i]) = row->Values[i];

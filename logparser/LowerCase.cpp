@@ -6,18 +6,43 @@
 namespace DUVEzo {
 namespace {
 
-bool IsAscii(std::string_view text) {
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Eight bytes at a time: the high bit of each byte of the two sums tells
+// whether it is at least 'A' and whether it is past 'Z'. Exact only when
+// every byte is below 0x80 (no byte then carries into the next).
+std::uint64_t LowerWord(std::uint64_t word) {
+    const std::uint64_t atLeastA = word + (0x80 - 'A') * kOnes;
+    const std::uint64_t pastZ = word + (0x80 - 'Z' - 1) * kOnes;
+    return word | ((atLeastA ^ pastZ) & 0x80 * kOnes) >> 2;
+}
+
+// Writes the ASCII lower case of in[0, n) to out; false when a byte from
+// 0x80 was seen, and out is then of no use.
+bool LowerAscii(const char* in, std::size_t n, char* out) {
     std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
+    if (n >= 8) {
         std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&word, in + i, 8);
+            bits |= word;
+            word = LowerWord(word);
+            std::memcpy(out + i, &word, 8);
+        }
+        // The tail as one last word that overlaps the one before; it is read
+        // from the input, so lowering those bytes twice does no harm.
+        std::memcpy(&word, in + n - 8, 8);
         bits |= word;
+        word = LowerWord(word);
+        std::memcpy(out + n - 8, &word, 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(in[i]);
+            bits |= c;
+            out[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+        }
     }
-    for (; i < text.size(); ++i) {
-        bits |= static_cast<unsigned char>(text[i]);
-    }
-    return (bits & 0x8080808080808080ULL) == 0;
+    return (bits & 0x80 * kOnes) == 0;
 }
 
 }  // namespace
@@ -39,31 +64,31 @@ LowerCaser::LowerCaser(const std::string& localeId) : locale_(localeId.c_str()) 
 }
 
 void LowerCaser::Lower(std::string_view text, std::string& out) const {
-    if (!IsAscii(text) || (!lowersUnlikeAscii_.empty() &&
-                           text.find_first_of(lowersUnlikeAscii_) != std::string_view::npos)) {
+    if (!lowersUnlikeAscii_.empty() &&
+        text.find_first_of(lowersUnlikeAscii_) != std::string_view::npos) {
         LowerWithIcu(text, out);
         return;
     }
     out.resize(text.size());
-    char* o = out.data();
-    const char* in = text.data();
-    std::size_t i = 0;
-    // Eight ASCII bytes at a time: the high bit of each byte of the two sums
-    // tells whether it is at least 'A' and whether it is past 'Z'; no byte
-    // carries into the next since every byte is below 0x80.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in + i, 8);
-        const std::uint64_t atLeastA = word + (0x80 - 'A') * kOnes;
-        const std::uint64_t pastZ = word + (0x80 - 'Z' - 1) * kOnes;
-        word |= ((atLeastA ^ pastZ) & 0x80 * kOnes) >> 2;
-        std::memcpy(o + i, &word, 8);
+    if (!LowerAscii(text.data(), text.size(), out.data())) {
+        LowerWithIcu(text, out);
     }
-    for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        o[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+}
+
+std::string_view LowerCaser::LowerInto(std::string_view text, std::string& buffer) const {
+    if (!lowersUnlikeAscii_.empty() &&
+        text.find_first_of(lowersUnlikeAscii_) != std::string_view::npos) {
+        LowerWithIcu(text, buffer);
+        return buffer;
     }
+    if (buffer.size() < text.size()) {
+        buffer.resize(text.size());
+    }
+    if (!LowerAscii(text.data(), text.size(), buffer.data())) {
+        LowerWithIcu(text, buffer);
+        return buffer;
+    }
+    return {buffer.data(), text.size()};
 }
 
 std::string LowerCaser::Lower(std::string_view text) const {

@@ -21,6 +21,10 @@ class LowerCaser {
     // Replaces out with the lower-case form of the UTF-8 text.
     void Lower(std::string_view text, std::string& out) const;
     std::string Lower(std::string_view text) const;
+    // The same into a buffer that is only ever grown, so a caller that keeps
+    // it pays for no fill or allocation per text. The view is valid until
+    // the buffer is used again.
+    std::string_view LowerInto(std::string_view text, std::string& buffer) const;
 
     const char* LocaleId() const { return locale_.getName(); }
 

@@ -54,12 +54,11 @@ bool RowFilter::SiteEquals(const std::string& mapped) const {
 }
 
 bool RowFilter::SiteContains(const std::string& mapped) const {
-    return std::string_view(webLower_).starts_with(siteLower_) ||
-           std::string_view(webLower_).starts_with(mapped);
+    return webLower_.starts_with(siteLower_) || webLower_.starts_with(mapped);
 }
 
 bool RowFilter::ListTest() const {
-    return std::string_view(docLower_).starts_with(prefixLower_) || docLower_ == rootLower_;
+    return docLower_.starts_with(prefixLower_) || docLower_ == rootLower_;
 }
 
 bool RowFilter::DocumentTest() const {
@@ -72,7 +71,7 @@ bool RowFilter::DocumentTest() const {
     return !d.starts_with("_");
 }
 
-const RowValues* RowFilter::Test(const UsageLogEntry& entry) {
+const RowValues* RowFilter::Test(const UsageLogEntryText& entry) {
     const std::size_t count = bindings_.Count();
     if (mode_ == Mode::NoRows) {
         // No test applies, yet every binding is still tried.
@@ -84,16 +83,15 @@ const RowValues* RowFilter::Test(const UsageLogEntry& entry) {
     if (count == 0) {
         return nullptr;
     }
-    web_.assign(entry.SiteUrl);
-    web_ += '/';
-    web_ += entry.WebPath;
+    web_.clear();
+    web_.append(entry.SiteUrl).append(1, '/').append(entry.WebPath);
     if (!EndsWithSlash(web_)) {
         web_ += '/';
     }
     if (mode_ != Mode::HitsAll) {
-        lower_.Lower(web_, webLower_);
+        webLower_ = lower_.LowerInto(web_, webBuffer_);
     }
-    lower_.Lower(entry.DocumentPath, docLower_);
+    docLower_ = lower_.LowerInto(entry.DocumentPath, docBuffer_);
 
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& mapped = bindings_.LowerMapped(i);
@@ -127,7 +125,7 @@ const RowValues* RowFilter::Test(const UsageLogEntry& entry) {
     return nullptr;
 }
 
-const RowValues* RowFilter::Row(const UsageLogEntry& entry) {
+const RowValues* RowFilter::Row(const UsageLogEntryText& entry) {
     // W already ends with "/", so the item address I is W and D either way,
     // and the list address E is W and the folder.
     item_.assign(web_);

@@ -41,7 +41,8 @@ class RowFilter {
     // The row of the entry under the first binding it passes, or nullptr
     // when it is dropped. The row refers to the entry and to this filter and
     // is valid until the next call. Raises what a binding raises.
-    const RowValues* Test(const UsageLogEntry& entry);
+    const RowValues* Test(const UsageLogEntryText& entry);
+    const RowValues* Test(const UsageLogEntry& entry) { return Test(TextOf(entry)); }
 
     // S: webURL ending with "/"; N: S and the list's folder.
     const std::string& SiteAddressText() const { return site_; }
@@ -54,7 +55,7 @@ class RowFilter {
     bool SiteContains(const std::string& mapped) const;
     bool ListTest() const;
     bool DocumentTest() const;
-    const RowValues* Row(const UsageLogEntry& entry);
+    const RowValues* Row(const UsageLogEntryText& entry);
 
     const ReportTable* table_;
     Mode mode_;
@@ -70,11 +71,14 @@ class RowFilter {
     std::string rootLower_;
     std::string prefixLower_;  // R, lower case
 
-    // Per entry, reused so the walk does not allocate.
+    // Per entry, reused so the walk does not allocate. The lower-case
+    // texts lie in buffers that only grow.
     std::string web_;  // W with its trailing "/"
-    std::string webLower_;
-    std::string docLower_;  // D
-    std::string item_;      // I, or E in the hits summary
+    std::string webBuffer_;
+    std::string docBuffer_;
+    std::string_view webLower_;
+    std::string_view docLower_;  // D
+    std::string item_;           // I, or E in the hits summary
     RowValues row_;
 };
 

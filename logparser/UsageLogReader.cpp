@@ -66,6 +66,19 @@ void DecodeEntry(const UsageLogEntryView& view, UsageLogEntry& entry) {
     AssignCp1252AsUtf8(view.TimeOfDay, entry.TimeOfDay);
 }
 
+UsageLogEntryText TextOf(const UsageLogEntry& entry) {
+    return {entry.SiteUrl, entry.WebPath, entry.DocumentPath, entry.UserName, entry.TimeOfDay};
+}
+
+const UsageLogEntryText& EntryDecoder::Decode(const UsageLogEntryView& view) {
+    text_.SiteUrl = Cp1252AsUtf8(view.SiteUrl, siteUrl_);
+    text_.WebPath = Cp1252AsUtf8(view.WebPath, webPath_);
+    text_.DocumentPath = Cp1252AsUtf8(view.DocumentPath, documentPath_);
+    text_.UserName = Cp1252AsUtf8(view.UserName, userName_);
+    text_.TimeOfDay = Cp1252AsUtf8(view.TimeOfDay, timeOfDay_);
+    return text_;
+}
+
 std::int32_t UsageLogReader::OpenLog(const std::string& filePath) {
     CloseLog();
     if (filePath.find('\0') != std::string::npos) {

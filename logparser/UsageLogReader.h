@@ -33,6 +33,30 @@ struct UsageLogEntryView {
 // Converts the texts of a view into an entry, reusing the entry's storage.
 void DecodeEntry(const UsageLogEntryView& view, UsageLogEntry& entry);
 
+// The texts of an entry in UTF-8, without owning them.
+struct UsageLogEntryText {
+    std::string_view SiteUrl;
+    std::string_view WebPath;
+    std::string_view DocumentPath;
+    std::string_view UserName;
+    std::string_view TimeOfDay;
+};
+
+// The texts of an entry as they are.
+UsageLogEntryText TextOf(const UsageLogEntry& entry);
+
+// Decodes views for the walk: an ASCII text (nearly all of them) is handed
+// on where it lies in the mapping, so only the others are copied.
+class EntryDecoder {
+  public:
+    // Valid until the next call here or on the reader.
+    const UsageLogEntryText& Decode(const UsageLogEntryView& view);
+
+  private:
+    std::string siteUrl_, webPath_, documentPath_, userName_, timeOfDay_;
+    UsageLogEntryText text_;
+};
+
 class UsageLogReader {
   public:
     // Results of OpenLog.

@@ -12,8 +12,11 @@
 #include <Zorvat/Application/Data.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -174,6 +177,8 @@ void BM_BareSqliteInsert(benchmark::State& state) {
 // PostgreSQL: a database of the bench's own on the server of KOLVE_PG_URI.
 PGconn* PgConnect(const std::string& uri) {
     PGconn* c = PQconnectdb(uri.c_str());
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     if (PQstatus(c) != CONNECTION_OK) {
         const std::string error = PQerrorMessage(c);
         PQfinish(c);
@@ -325,4 +330,54 @@ BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 BENCHMARK(BM_ImportPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareCopyPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-BENCHMARK_MAIN();
+namespace {
+
+// Prints, after the table, each import's rate as a share of its ceiling's
+// measured in the same run: the figure the goal is set on.
+class ShareReporter : public benchmark::ConsoleReporter {
+  public:
+    // Colours only on a terminal, as the library's own main does.
+    ShareReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) == 1 ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto rate = run.counters.find("rows/s");
+            if (!run.error_occurred && rate != run.counters.end()) {
+                const std::string name = run.benchmark_name();
+                rates_[name.substr(0, name.find('/'))] = rate->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintShares(std::ostream& out) const {
+        static constexpr std::array<std::array<const char*, 2>, 2> kPairs = {
+            {{"BM_ImportSqlite", "BM_BareSqliteInsert"},
+             {"BM_ImportPostgres", "BM_BareCopyPostgres"}}};
+        for (const auto& [import, ceiling] : kPairs) {
+            const auto a = rates_.find(import);
+            const auto b = rates_.find(ceiling);
+            if (a != rates_.end() && b != rates_.end() && b->second > 0) {
+                out << import << " / " << ceiling << ": "
+                    << std::lround(100 * a->second / b->second) << " % (goal 80 %)\n";
+            }
+        }
+    }
+
+  private:
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    ShareReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintShares(std::cout);
+    benchmark::Shutdown();
+    return 0;
+}

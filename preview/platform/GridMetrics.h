@@ -20,8 +20,9 @@ struct GridMetrics {
     double defaultRowHeight = 0;
     double defaultColWidth = 0;
     // Advances of the common Latin characters, measured on first use (-1:
-    // not yet; -2: never, for characters that are not one glyph). Measuring a whole text through Qt
-    // costs microseconds; a page of cells is laid out hundreds of times a second while printing.
+    // not yet; -2: never, for characters that are not one glyph). Measuring
+    // a whole text through Qt costs microseconds; a page of cells is laid
+    // out hundreds of times a second while printing.
     std::vector<double> advances;
     double ellipsis = -1;
     // Texts that Qt measured whole (other scripts, texts cut with an

@@ -2,12 +2,34 @@
 
 #include <QGuiApplication>
 #include <QStringView>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/PlatformError.h"
 #include "platform/PlatformState.h"
 
 namespace KOLVEPreview {
+
+namespace {
+
+// Below it every character is a letter or sign that stands alone: no
+// combining marks, no joining, one character a glyph.
+constexpr char16_t kLatinEnd = 0x250;
+// The rest of windows-1252, in order.
+constexpr std::array<char16_t, ResolvedFont::kSimpleSlots - kLatinEnd> kPunctuation{
+    0x02C6, 0x02DC, 0x2013, 0x2014, 0x2018, 0x2019, 0x201A, 0x201C, 0x201D, 0x201E,
+    0x2020, 0x2021, 0x2022, 0x2026, 0x2030, 0x2039, 0x203A, 0x20AC, 0x2122};
+static_assert(std::is_sorted(kPunctuation.begin(), kPunctuation.end()));
+
+}  // namespace
+
+int ResolvedFont::SimpleSlot(char16_t c) {
+    if (c < kLatinEnd) {
+        return c;
+    }
+    const auto at = std::lower_bound(kPunctuation.begin(), kPunctuation.end(), c);
+    return at != kPunctuation.end() && *at == c ? int(kLatinEnd + (at - kPunctuation.begin())) : -1;
+}
 
 QFont MakeTwipsFont(const FontSpec& spec) {
     QFont font(spec.name);
@@ -45,19 +67,23 @@ const ResolvedFont& FontCache::Get(const FontSpec& spec) {
         ResolvedFont{spec, font, metrics, metrics.ascent(), metrics.ascent() + metrics.descent(),
                      metrics.lineSpacing(), QRawFont::fromFont(font)});
     if (f.raw.isValid()) {
-        QString latin1(256, QChar(0));
-        for (int c = 0; c < 256; ++c) {
-            latin1[c] = QChar(c);
+        QString chars(ResolvedFont::kSimpleSlots, QChar(0));
+        for (int c = 0; c < kLatinEnd; ++c) {
+            chars[c] = QChar(c);
         }
-        const QList<quint32> glyphs = f.raw.glyphIndexesForString(latin1);
-        if (glyphs.size() == 256) {
+        for (std::size_t i = 0; i < kPunctuation.size(); ++i) {
+            chars[kLatinEnd + int(i)] = QChar(kPunctuation[i]);
+        }
+        const QList<quint32> glyphs = f.raw.glyphIndexesForString(chars);
+        if (glyphs.size() == ResolvedFont::kSimpleSlots) {
             const QList<QPointF> advances =
                 f.raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
             // Control characters and soft hyphens are never drawn as glyphs.
-            for (int c = 0x20; c < 256; ++c) {
-                if (c != 0x7F && c != 0xAD && glyphs[c] != 0) {
-                    f.glyph[c] = glyphs[c];
-                    f.advance[c] = advances[c].x();
+            for (int slot = 0x20; slot < ResolvedFont::kSimpleSlots; ++slot) {
+                const bool control = (slot >= 0x7F && slot < 0xA0) || slot == 0xAD;
+                if (!control && glyphs[slot] != 0) {
+                    f.glyph[slot] = glyphs[slot];
+                    f.advance[slot] = advances[slot].x();
                 }
             }
         }
@@ -74,11 +100,11 @@ void FontCache::Clear() {
 bool ResolvedFont::SimpleWidth(QStringView line, double& width) const {
     double w = 0;
     for (QChar ch : line) {
-        const char16_t c = ch.unicode();
-        if (c > 0xFF || glyph[c] == 0) {
+        const int slot = SimpleSlot(ch.unicode());
+        if (slot < 0 || glyph[slot] == 0) {
             return false;
         }
-        w += advance[c];
+        w += advance[slot];
     }
     width = w;
     return true;
@@ -96,10 +122,10 @@ bool ResolvedFont::AppendGlyphs(QStringView line, QPointF origin, QList<quint32>
     double x = origin.x();
     const double y = std::round(origin.y());
     for (QChar ch : line) {
-        const char16_t c = ch.unicode();
-        glyphs.append(glyph[c]);
+        const int slot = SimpleSlot(ch.unicode());
+        glyphs.append(glyph[slot]);
         positions.append(QPointF(std::round(x), y));
-        x += advance[c];
+        x += advance[slot];
     }
     return true;
 }

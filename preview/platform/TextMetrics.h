@@ -18,12 +18,14 @@ namespace KOLVEPreview {
 
 // One resolved font: the QFont for twips space and its metrics.
 //
-// Text the font covers with plain Latin-1 glyphs is laid out here, glyph by
-// glyph from the design advances, and drawn as glyph runs: shaping each text
-// through Qt costs more than the rest of printing together. Measuring and
-// drawing take the same path, so a text is as wide on paper as measured.
-// Other text (other scripts, tabs, characters the font lacks) goes through
-// Qt's shaping for both.
+// Text of plain Latin letters and the common punctuation (Latin-1, Latin
+// Extended-A and -B, the rest of windows-1252 such as the ellipsis, dashes
+// and curly quotes), where the font has every glyph, is laid out here, glyph
+// by glyph from the design advances, and drawn as glyph runs: shaping each
+// text through Qt costs more than the rest of printing together. Measuring
+// and drawing take the same path, so a text is as wide on paper as measured.
+// Other text (other scripts, combining marks, tabs, characters the font
+// lacks) goes through Qt's shaping for both.
 struct ResolvedFont {
     FontSpec spec;
     QFont font;
@@ -32,8 +34,10 @@ struct ResolvedFont {
     double lineHeight;   // twips: ascent + descent, what Print advances by
     double lineSpacing;  // twips: baseline to baseline of a text's lines
     QRawFont raw;
-    std::array<quint32, 256> glyph{};  // 0: not covered
-    std::array<double, 256> advance{};
+    // By SimpleSlot: the glyph (0: not laid out here) and its advance.
+    static constexpr int kSimpleSlots = 0x250 + 19;
+    std::array<quint32, kSimpleSlots> glyph{};
+    std::array<double, kSimpleSlots> advance{};
 
     // Width of a line of text, false when it needs shaping.
     bool SimpleWidth(QStringView line, double& width) const;
@@ -43,6 +47,9 @@ struct ResolvedFont {
                       QList<QPointF>& positions) const;
     // Width of one line of text, whichever way it goes.
     double LineWidth(QStringView line) const;
+
+    // The character's place in `glyph` and `advance`, -1 for none.
+    static int SimpleSlot(char16_t c);
 };
 
 // The fonts resolved on this thread; resolving a font is slow and measuring

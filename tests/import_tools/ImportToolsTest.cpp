@@ -1,6 +1,8 @@
 // End to end through the built usagelog-gen and kolve-import.
 #include <gtest/gtest.h>
 
+#include <ContentHash.h>
+#include <ImportGuard.h>
 #include <UsageLogGenerator.h>
 
 #include <fstream>
@@ -363,6 +365,42 @@ TEST_F(ImportTools, ReimportGuardSkipsWhatWasDone) {
               2 * static_cast<long long>(badSummary.handedOut.ExpectedRows(query)));
     EXPECT_EQ(SqliteColumn(db2, "SELECT result FROM kolve_imported_logs"),
               (std::vector<std::string>{"-12", "-12"}));
+}
+
+// An import is on record from its start: one that was stopped part-way
+// (its process killed) is told of when the log comes again.
+TEST_F(ImportTools, AnImportThatNeverFinishedIsToldOf) {
+    const Gen::ImportQuery query{true, "", "", 3, true};
+    const std::string first = dir_ / "first.log";
+    const std::string log = dir_ / "day.log";
+    const auto firstSummary = WriteLog(first, 50, {}, 1);
+    const auto summary = WriteLog(log, 200, {}, 2);
+    const std::string db = dir_ / "r.db";
+    ASSERT_EQ(
+        RunTool("kolve-import", Plus(ImportArgs(db, query, farm_), {first, "--init-db"})).status,
+        0);
+
+    // What a killed run leaves: its record, without a result.
+    KolveImport::ImportGuard guard(db);
+    const auto key = KolveImport::MakeKey(*KolveImport::Fingerprint(log), "List Visits",
+                                          "2026-12-22", WebUrl(""), "Tasks", "", 3);
+    ASSERT_TRUE(guard.Begin(key, log));
+    const auto history = guard.Look(key);
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->unfinished);
+    EXPECT_FALSE(history->done);
+
+    const ToolResult r = RunTool("kolve-import", Plus(ImportArgs(db, query, farm_), {log}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("did not finish"), std::string::npos) << r.err;
+    EXPECT_EQ(SqliteColumn(db,
+                           "SELECT coalesce(result, 'none') FROM kolve_imported_logs"
+                           " ORDER BY imported_at"),
+              (std::vector<std::string>{"1", "none", "1"}));
+    EXPECT_TRUE(guard.Look(key)->done);
+    EXPECT_EQ(SqliteCount(db, kVisits),
+              static_cast<long long>(summary.handedOut.ExpectedRows(query) +
+                                     firstSummary.handedOut.ExpectedRows(query)));
 }
 
 TEST_F(ImportTools, ProgressOnlyOnATerminal) {

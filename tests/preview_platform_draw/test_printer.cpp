@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "DrawTestSupport.h"
 #include "platform/PictureRecorder.h"
@@ -96,6 +97,53 @@ TEST_F(PrinterTest, TextStaysTextAtItsPlaceOnTheSheet) {
     EXPECT_EQ(words[2].text, narrow);
     EXPECT_NEAR(words[2].xMin, (360 + 100) / 20.0, 0.5);
     EXPECT_NEAR(words[2].xMax - words[2].xMin, printer.TextWidth(narrow) / 20, 0.5);
+}
+
+// The replay holds texts of one font back and draws them as one run; each
+// must still land at its own place, inside placed and nested pictures too.
+TEST_F(PrinterTest, TextsOfPlacedPicturesLandAtTheirCells) {
+    const FontSpec cell{"Arial", 9, false};
+    PictureRecorder inner;
+    inner.Text(0, 0, "Nested", cell);
+    const Picture nested = inner.Finish(1000, 300);
+
+    PictureRecorder grid;
+    grid.FillRect(0, 0, 4500, 300, 0xE0E0E0);
+    struct Cell {
+        QString text;
+        double x, y;  // within the grid picture
+    };
+    std::vector<Cell> cells;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            cells.push_back({QString("%1%2").arg(QChar('A' + col)).arg(row + 1), col * 1500.0 + 45,
+                             row * 300.0 + 30});
+            grid.Text(cells.back().x, cells.back().y, cells.back().text,
+                      row == 1 && col == 1 ? FontSpec{"Times New Roman", 9, true} : cell);
+            grid.Line(0, row * 300.0, 4500, row * 300.0, 0x808080);
+        }
+    }
+    grid.Place(nested, 3000, 900);
+    cells.push_back({"Nested", 3000, 900});
+    // Elided and accented texts take the same path as plain ones.
+    for (const char* text : {"Docu…", "Łódź"}) {
+        cells.push_back({QString::fromUtf8(text), 45 + 1500.0 * (cells.size() % 2), 900});
+        grid.Text(cells.back().x, cells.back().y, cells.back().text, cell);
+    }
+
+    Printer& printer = Pdf();
+    printer.PaintPicture(grid.Finish(4500, 1200), 2000, 1500);
+    printer.EndDoc();
+
+    const auto words = ReadPdfWords(pdf);
+    ASSERT_EQ(words.size(), cells.size());
+    for (const Cell& c : cells) {
+        const auto found = std::find_if(words.begin(), words.end(),
+                                        [&](const auto& w) { return w.text == c.text; });
+        ASSERT_NE(found, words.end()) << c.text.toStdString();
+        EXPECT_NEAR(found->xMin, (360 + 2000 + c.x) / 20, 1.0) << c.text.toStdString();
+        EXPECT_NEAR(found->yMin, (360 + 1500 + c.y) / 20, 1.5) << c.text.toStdString();
+    }
 }
 
 TEST_F(PrinterTest, PaperSizeAndOrientationMakeTheSheet) {

@@ -21,7 +21,8 @@ TEST(TextMetrics, FamiliesResolveToTheMetricCompatibleFonts) {
 }
 
 // Set glyph after glyph, without kerning, whether the text is laid out by
-// the Latin-1 fast path or shaped by Qt (the Greek and the tab).
+// the fast path (Latin letters and the windows-1252 punctuation) or shaped
+// by Qt (the Greek and the tab).
 TEST(TextMetrics, MeasuresWithTheFontAtTwentyTimesItsPointSize) {
     const struct {
         FontSpec font;
@@ -29,6 +30,8 @@ TEST(TextMetrics, MeasuresWithTheFontAtTwentyTimesItsPointSize) {
     } cases[] = {
         {{"Arial", 10, false}, "Page 1 of 12"},
         {{"Arial", 8.25, false}, "Total AVANT"},
+        {{"Arial", 8.25, false}, "Shared Docu…"},
+        {{"Times New Roman", 10, true}, "O’Brien – “Łódź” €5 ™"},
         {{"Arial", 10, false}, "Σύνολο"},
         {{"Arial", 10, false}, "a\tb"},
         {{"Times New Roman", 16, true}, "Site Usage Report"},

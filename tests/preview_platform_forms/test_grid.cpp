@@ -242,12 +242,16 @@ TEST(VSFlexGridPicture, LongTextIsCutToItsCellAndLineBreaksShowAsBlanks) {
     grid.SetTextMatrix(2, 1, "two\nlines");
     grid.SetColWidth(2, 60);  // no room at all: no text
     grid.SetTextMatrix(1, 2, "hidden");
+    // A next-line control (a windows-1252 text's unassigned byte) and a
+    // line separator break no line either.
+    grid.SetTextMatrix(1, 0, QStringLiteral("a\u0085b\u2028c"));
     const auto texts = Texts(grid.GetPicture());
-    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(texts.size(), 3u);
     const FontSpec font{"Arial", 8, false};
-    EXPECT_LE(texts[0].x + TextWidth(font, texts[0].text), 2500 - 45 + 0.01);
-    EXPECT_LT(texts[0].text.size(), 200);
-    EXPECT_EQ(texts[1].text, "two lines");
+    EXPECT_EQ(texts[0].text, "a b c");
+    EXPECT_LE(texts[1].x + TextWidth(font, texts[1].text), 2500 - 45 + 0.01);
+    EXPECT_LT(texts[1].text.size(), 200);
+    EXPECT_EQ(texts[2].text, "two lines");
 }
 
 TEST(VSFlexGridPicture, CutAndOtherScriptTextsKeepTheirAlignment) {

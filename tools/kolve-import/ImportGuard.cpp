@@ -3,7 +3,9 @@
 #include <Zorvat/Application/Data.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <random>
 
 namespace KolveImport {
 namespace {
@@ -20,9 +22,10 @@ constexpr std::string_view kCreateTable = R"(CREATE TABLE IF NOT EXISTS kolve_im
     list_name TEXT NOT NULL,
     root_folder TEXT NOT NULL,
     import_type INTEGER NOT NULL,
-    result INTEGER NOT NULL,
+    result INTEGER,
     rows_added INTEGER NOT NULL,
-    imported_at TEXT NOT NULL))";
+    imported_at TEXT NOT NULL,
+    run_id TEXT NOT NULL))";
 
 constexpr std::string_view kSelect =
     "SELECT result, rows_added, imported_at, log_path FROM kolve_imported_logs"
@@ -30,10 +33,18 @@ constexpr std::string_view kSelect =
     " AND web_url = ? AND list_name = ? AND root_folder = ? AND import_type = ?"
     " ORDER BY imported_at";
 
-constexpr std::string_view kInsert =
+// An import is recorded when it starts, with no result, and given its
+// result when it ends: a record still without one is an import that was
+// stopped (or is still running), whose committed rows are in the tables.
+constexpr std::string_view kBegin =
     "INSERT INTO kolve_imported_logs (log_path, log_size, content_hash, report, import_date,"
-    " web_url, list_name, root_folder, import_type, result, rows_added, imported_at)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    " web_url, list_name, root_folder, import_type, result, rows_added, imported_at, run_id)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?)";
+
+constexpr std::string_view kFinish =
+    "UPDATE kolve_imported_logs SET result = ?, rows_added = ? WHERE run_id = ?";
+
+constexpr std::string_view kForget = "DELETE FROM kolve_imported_logs WHERE run_id = ?";
 
 std::vector<Data::AdoConnection::Value> KeyParams(const ImportKey& key) {
     return {std::to_string(key.content.size),
@@ -66,6 +77,18 @@ std::uint64_t ToCount(const Data::AdoConnection::Value& v) {
     return v ? std::strtoull(v->c_str(), nullptr, 10) : 0;
 }
 
+// Names one run's record among those of every importer of the database.
+std::string NewRunId() {
+    std::random_device random;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        id += part;
+    }
+    return id;
+}
+
 }  // namespace
 
 ImportKey MakeKey(FileFingerprint content, const std::string& report, const std::string& date,
@@ -96,7 +119,9 @@ std::optional<ImportHistory> ImportGuard::Look(const ImportKey& key) {
         past.rowsAdded = ToCount(row[1]);
         past.importedAt = row[2].value_or("");
         past.logPath = row[3].value_or("");
-        if (past.result == 1) {
+        if (!row[0]) {
+            history.unfinished = past;
+        } else if (past.result == 1) {
             if (!history.done) {
                 history.done = past;
             }
@@ -108,7 +133,25 @@ std::optional<ImportHistory> ImportGuard::Look(const ImportKey& key) {
     return history;
 }
 
-bool ImportGuard::Record(const ImportKey& key, const std::string& logPath, std::int32_t result,
+std::optional<std::string> ImportGuard::Begin(const ImportKey& key, const std::string& logPath) {
+    Data::AdoConnection connection(databasePath_);
+    unreachable_.clear();
+    if (!connection.Open()) {
+        unreachable_ = connection.LastError();
+        return std::nullopt;
+    }
+    connection.Execute(kCreateTable);
+    std::string runId = NewRunId();
+    std::vector<Data::AdoConnection::Value> params = KeyParams(key);
+    params.insert(params.begin(), logPath);
+    params.push_back(Now());
+    params.push_back(runId);
+    connection.Execute(kBegin, params);
+    connection.Close();
+    return runId;
+}
+
+bool ImportGuard::Finish(const std::string& runId, std::optional<std::int32_t> result,
                          std::uint64_t rowsAdded) {
     Data::AdoConnection connection(databasePath_);
     unreachable_.clear();
@@ -116,13 +159,11 @@ bool ImportGuard::Record(const ImportKey& key, const std::string& logPath, std::
         unreachable_ = connection.LastError();
         return false;
     }
-    connection.Execute(kCreateTable);
-    std::vector<Data::AdoConnection::Value> params = KeyParams(key);
-    params.insert(params.begin(), logPath);
-    params.push_back(std::to_string(result));
-    params.push_back(std::to_string(rowsAdded));
-    params.push_back(Now());
-    connection.Execute(kInsert, params);
+    if (result) {
+        connection.Execute(kFinish, {std::to_string(*result), std::to_string(rowsAdded), runId});
+    } else {
+        connection.Execute(kForget, {runId});
+    }
     connection.Close();
     return true;
 }

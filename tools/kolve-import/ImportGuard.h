@@ -28,14 +28,15 @@ struct ImportKey {
 struct PastImport {
     std::int32_t result = 0;
     std::uint64_t rowsAdded = 0;
-    std::string importedAt;
+    std::string importedAt;  // when it started
     std::string logPath;
 };
 
 // What earlier runs left for a key.
 struct ImportHistory {
-    std::optional<PastImport> done;    // the first with result 1
-    std::optional<PastImport> failed;  // the last with another result
+    std::optional<PastImport> done;        // the first with result 1
+    std::optional<PastImport> failed;      // the last with another result
+    std::optional<PastImport> unfinished;  // the last that never got a result
 };
 
 class ImportGuard {
@@ -46,10 +47,15 @@ class ImportGuard {
     // the import then fails in its own way. A failure of the database is
     // raised (DataError).
     std::optional<ImportHistory> Look(const ImportKey& key);
-    // Records one import. False when the database cannot be reached.
-    bool Record(const ImportKey& key, const std::string& logPath, std::int32_t result,
+    // Records that an import starts; gives the run's id, nullopt when the
+    // database cannot be reached.
+    std::optional<std::string> Begin(const ImportKey& key, const std::string& logPath);
+    // Gives the run its result and rows added; no result forgets the run (a
+    // log that could not be opened was not imported). False when the
+    // database cannot be reached.
+    bool Finish(const std::string& runId, std::optional<std::int32_t> result,
                 std::uint64_t rowsAdded);
-    // Why the database could not be reached at the last Look or Record.
+    // Why the database could not be reached at the last call.
     const std::string& Unreachable() const { return unreachable_; }
 
   private:

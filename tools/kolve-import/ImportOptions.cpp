@@ -127,9 +127,11 @@ Imports SharePoint usage logs into a report table of the report database.
 
 One log file: standard output is the import's result code alone (1 is done).
 Several logs: one line per file, "PATH<TAB>RESULT<TAB>NOTE".
-Every imported log is recorded in the table kolve_imported_logs; a log whose
-content was already imported with the same report, date, web, list, folder and
-type, with result 1, is skipped (result 1, nothing added) unless --force.
+Every import is recorded in the table kolve_imported_logs of the database, from
+its start; a log whose content was already imported with the same report,
+date, web, list, folder and type, with result 1, is skipped (result 1, nothing
+added) unless --force. A log whose earlier import failed or never finished is
+imported again, with a warning that the rows it stored are there already.
 Exit status: 0 when every result is 1, 1 otherwise, 2 for a usage error.
 )";
 }

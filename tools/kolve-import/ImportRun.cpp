@@ -94,6 +94,9 @@ class FileImporter {
             }
         }
 
+        // Recorded before the walk, so that an import that is stopped part-way
+        // leaves a trace of the rows it committed.
+        const std::optional<std::string> runId = key ? BeginRecord(*key, path) : std::nullopt;
         meter_.Start(label);
         FileOutcome outcome;
         outcome.result =
@@ -102,10 +105,8 @@ class FileImporter {
         outcome.rowsAdded = parser_.RowsAdded();
         meter_.Erase();
         outcome.note = std::to_string(outcome.rowsAdded) + " rows added";
-        // A log that could not be opened was not imported: nothing to record.
-        if (key && outcome.result != -1 && outcome.result != -2 && outcome.result != -3 &&
-            outcome.result != -4) {
-            RecordImport(*key, path, outcome);
+        if (runId) {
+            FinishRecord(*runId, path, outcome);
         }
         return outcome;
     }
@@ -130,7 +131,12 @@ class FileImporter {
                 outcome.note = "already imported, nothing added";
                 return outcome;
             }
-            if (history->failed && history->failed->rowsAdded > 0) {
+            if (history->unfinished) {
+                messages_.Write(path + ": an earlier import, started on " +
+                                history->unfinished->importedAt +
+                                ", did not finish (it was stopped, or is still running); the "
+                                "rows it stored are added again.");
+            } else if (history->failed && history->failed->rowsAdded > 0) {
                 messages_.Write(path + ": an earlier import ended with result " +
                                 std::to_string(history->failed->result) + " after adding " +
                                 std::to_string(history->failed->rowsAdded) +
@@ -143,14 +149,31 @@ class FileImporter {
         return std::nullopt;
     }
 
-    void RecordImport(const ImportKey& key, const std::string& path, const FileOutcome& outcome) {
+    std::optional<std::string> BeginRecord(const ImportKey& key, const std::string& path) {
         try {
-            if (!guard_.Record(key, path, outcome.result, outcome.rowsAdded) &&
-                !ReportUnreachable()) {
+            std::optional<std::string> runId = guard_.Begin(key, path);
+            if (!runId && !ReportUnreachable()) {
                 messages_.Write(path + ": the import could not be recorded (database not open)");
             }
+            return runId;
         } catch (const std::exception& e) {
             messages_.Write(path + ": the import could not be recorded: " + std::string(e.what()));
+            return std::nullopt;
+        }
+    }
+
+    void FinishRecord(const std::string& runId, const std::string& path,
+                      const FileOutcome& outcome) {
+        // A log that could not be opened was not imported: nothing to keep.
+        const bool opened = outcome.result < -4 || outcome.result > -1;
+        try {
+            if (!guard_.Finish(runId, opened ? std::optional(outcome.result) : std::nullopt,
+                               outcome.rowsAdded)) {
+                messages_.Write(path +
+                                ": the result could not be recorded: " + guard_.Unreachable());
+            }
+        } catch (const std::exception& e) {
+            messages_.Write(path + ": the result could not be recorded: " + std::string(e.what()));
         }
     }
 
