@@ -18,16 +18,19 @@ using namespace KOLVEPreview;
 
 namespace {
 
-// A grid picture of `rows` × `cols` cells, as the grid control draws one.
-Picture GridPicture(int rows, int cols, int seed) {
+// A grid picture of `rows` × `cols` cells, as the grid control draws one;
+// `elided`: every text cut short with an ellipsis, as in narrow columns.
+Picture GridPicture(int rows, int cols, int seed, bool elided = false) {
     PictureRecorder r;
     const FontSpec font{"Arial", 8.25, false};
     const FontSpec bold{"Arial", 8.25, true};
     const double cw = 1500, rh = 255;
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
-            r.Text(j * cw + 30, i * rh + 20, QString("Item %1/%2").arg(seed + i).arg(j),
-                   i == 0 ? bold : font);
+            const QString text = elided
+                                     ? QString::fromUtf8("http://portal/site%1/Sh…").arg(seed + i)
+                                     : QString("Item %1/%2").arg(seed + i).arg(j);
+            r.Text(j * cw + 30, i * rh + 20, text, i == 0 ? bold : font);
         }
     }
     for (int i = 0; i <= rows; ++i) {
@@ -69,13 +72,13 @@ void PrintPage(Printer& p, PictureBox& box, int page, int pages, const Picture& 
     p.NewPage();
 }
 
-void PrintReport(Printer& p, int pages) {
+void PrintReport(Printer& p, int pages, bool elided = false) {
     PictureBox box;
     box.SetAutoSize(true);
     box.SetAutoRedraw(true);
     for (int page = 1; page <= pages; ++page) {
         // A fresh grid picture each page, as the page printer copies each page.
-        PrintPage(p, box, page, pages, GridPicture(30, 6, page * 30));
+        PrintPage(p, box, page, pages, GridPicture(30, 6, page * 30, elided));
     }
     p.EndDoc();
 }
@@ -90,16 +93,18 @@ void BM_PrintReportToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     Printer& p = Printers::RegisterPdfPrinter("Bench PDF", dir.filePath("report.pdf"));
     const int pages = int(state.range(0));
+    const bool elided = state.range(1) != 0;
     for (auto _ : state) {
-        PrintReport(p, pages);
+        PrintReport(p, pages, elided);
     }
     state.counters["pages/s"] =
         benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 // The thousand-page run goes first, so its peak is the process's peak so far.
-BENCHMARK(BM_PrintReportToPdf)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintReportToPdf)->Arg(100)->Unit(benchmark::kMillisecond);
+// Arguments: pages, and whether the cell texts are elided.
+BENCHMARK(BM_PrintReportToPdf)->Args({1000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintReportToPdf)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
 
 // For comparison: the same grid texts and lines straight onto a QPdfWriter
 // with plain QPainter calls (drawText shapes every text), nothing of ours in

@@ -145,13 +145,20 @@ void AdoRecordset::setField(int column, std::string_view value) {
     if (!cursor_ || !cursor_->rowStarted) {
         throw DataError("no new row to set: call AddNew first");
     }
-    if (const char* problem = TextProblem(value)) {
-        const std::string& name = cursor_->Table().columns[static_cast<std::size_t>(column)];
-        throw DataError("the value of column \"" + name + "\" " + problem);
-    }
     RowValues& row = cursor_->Row();
-    row.text[static_cast<std::size_t>(column)].assign(value);
-    row.isSet[static_cast<std::size_t>(column)] = 1;
+    const auto at = static_cast<std::size_t>(column);
+    std::string& text = row.text[at];
+    // The text the column already holds passed the checks when it was set.
+    if (text != value) {
+        if (const char* problem = TextProblem(value)) {
+            throw DataError("the value of column \"" + cursor_->Table().columns[at] + "\" " +
+                            problem);
+        }
+        text.clear();
+        text.append(value);
+        ++row.version[at];
+    }
+    row.isSet[at] = 1;
 }
 
 bool AdoRecordset::Update() {

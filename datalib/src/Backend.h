@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,12 +21,19 @@ namespace Zorvat::Application::Data {
 inline constexpr std::size_t kDefaultBatchSize = 10000;
 
 // The row a record set is building: a text per column, NULL where unset.
+// A column's text stays from row to row; version counts its changes, so a
+// writer can keep what it bound for a value that did not change (the date
+// and the site of every row of an import).
 struct RowValues {
     std::vector<std::string> text;
+    std::vector<std::uint64_t> version;
     std::vector<char> isSet;
 
     void Reset(std::size_t columns) {
-        text.resize(columns);
+        if (text.size() != columns) {
+            text.resize(columns);
+            version.resize(columns);
+        }
         isSet.assign(columns, 0);
     }
 };

@@ -21,14 +21,26 @@ class SqliteRowWriter final : public RowWriter {
         }
         backend_->BeforeRow();
         sqlite3_stmt* s = insert_.get();
+        if (bound_.size() != row.text.size()) {
+            bound_.assign(row.text.size(), Bound{});
+        }
         for (std::size_t i = 0; i < row.text.size(); ++i) {
             int slot = static_cast<int>(i) + 1;
-            // The row's buffers stay untouched until the reset below.
+            Bound& b = bound_[i];
+            // Bound without a copy: the row keeps a column's buffer as it is
+            // until its text changes, and then its version changes too.
             if (row.isSet[i]) {
-                sqlite3_bind_text(s, slot, row.text[i].data(), static_cast<int>(row.text[i].size()),
+                const std::string& text = row.text[i];
+                if (b.state == Bound::kText && b.data == text.data() &&
+                    b.version == row.version[i]) {
+                    continue;
+                }
+                sqlite3_bind_text(s, slot, text.data(), static_cast<int>(text.size()),
                                   SQLITE_STATIC);
-            } else {
+                b = {Bound::kText, text.data(), row.version[i]};
+            } else if (b.state != Bound::kNull) {
                 sqlite3_bind_null(s, slot);
+                b = {Bound::kNull, nullptr, 0};
             }
         }
         int rc = sqlite3_step(s);
@@ -62,8 +74,17 @@ class SqliteRowWriter final : public RowWriter {
     }
 
   private:
+    // What a parameter of the statement holds now.
+    struct Bound {
+        enum State : char { kNone, kNull, kText };
+        State state = kNone;
+        const char* data = nullptr;
+        std::uint64_t version = 0;
+    };
+
     SqliteBackend* backend_;  // not owned; cleared when the backend lets go
     SqliteStatement insert_;
+    std::vector<Bound> bound_;
 };
 
 SqliteBackend::SqliteBackend(std::string path) : path_(std::move(path)) {}

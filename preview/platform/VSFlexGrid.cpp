@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "platform/Application.h"
@@ -328,8 +329,12 @@ void VSFlexGrid::AutoSize(int firstCol, int lastCol) {
         double widest = 0;
         for (int r = 0; r < rows_; ++r) {
             const QString& text = Cell(r, c);
-            if (!text.isEmpty())
-                widest = std::max(widest, widths.Width(OneLine(text)));
+            if (text.isEmpty())
+                continue;
+            double width = 0;
+            if (!widths.TableWidth(text, width, std::numeric_limits<double>::infinity()))
+                width = widths.Width(OneLine(text));
+            widest = std::max(widest, width);
         }
         if (widest > 0)
             colWidths_[static_cast<size_t>(c)] = std::ceil(widest + 2 * kPadX);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <functional>
 #include <optional>
@@ -147,6 +148,53 @@ TEST_P(RecordsetTest, ValuesRoundTripExactly) {
         EXPECT_EQ(rows[i][0], values[i]) << "row " << i;
         EXPECT_EQ(rows[i][1], std::nullopt) << "row " << i;
         EXPECT_EQ(rows[i][2], values[i]) << "row " << i;
+    }
+}
+
+// Each row stores its own values, however the columns repeat, change in place
+// (same length, short and long texts), go unset and come back between rows.
+TEST_P(RecordsetTest, EachRowKeepsItsOwnValuesWhenColumnsRepeatOrGoUnset) {
+    using Value = std::optional<std::string>;
+    const std::string longText(300, 'x');
+    std::string longOther = longText;
+    longOther[150] = 'y';
+    const std::vector<std::array<Value, 3>> rows = {
+        {"a", "same", longText},
+        {"b", "same", longText},         // repeated
+        {"c", std::nullopt, longOther},  // unset; same length, other text
+        {"d", "same", std::nullopt},     // back again
+        {"e", "sbme", longText},         // same length, other text
+        {"f", "", ""},
+        {"g", std::nullopt, std::nullopt},
+        {"h", "", longText},
+    };
+    {
+        AdoConnection connection(Db().Path());
+        ASSERT_TRUE(connection.Open());
+        AdoRecordset rs(connection);
+        ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
+        for (const auto& row : rows) {
+            rs.AddNew();
+            rs.Fields("SiteName") = *row[0];
+            if (row[1]) {
+                rs.Fields("ListName") = *row[1];
+            }
+            // A refused value leaves the column as it was.
+            EXPECT_THROW(rs.Fields("List URL") = "bad \xFF", DataError);
+            if (row[2]) {
+                rs.Fields("List URL") = *row[2];
+            }
+            rs.Update();
+        }
+    }
+    auto stored = Db().Rows(
+        "SELECT \"SiteName\", \"ListName\", \"List URL\" FROM \"tblList_Hits_Summary\" "
+        "ORDER BY \"SiteName\"");
+    ASSERT_EQ(stored.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(*rows[i][0]);
+        EXPECT_EQ(stored[i][1], rows[i][1]);
+        EXPECT_EQ(stored[i][2], rows[i][2]);
     }
 }
 
