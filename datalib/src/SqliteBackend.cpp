@@ -144,7 +144,7 @@ bool SqliteBackend::Open(bool createMissing) {
         }
     }
     const char* synchronous =
-        mode == "wal" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
+        mode == "wal" ? "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000" : "PRAGMA synchronous=FULL";
     if (sqlite3_exec(raw, synchronous, nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw DataError(sqlite3_errmsg(raw));
     }
