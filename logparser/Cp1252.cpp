@@ -81,11 +81,10 @@ bool IsAscii(const char* p, std::size_t n) {
     return (bits & 0x8080808080808080ULL) == 0;
 }
 
-// A text that holds a byte from 0x80.
-void DecodeHighBytes(std::string_view bytes, std::string& out) {
-    // Room for the worst case, three bytes each, then cut to what was used.
-    out.resize(bytes.size() * 3);
-    char* w = out.data();
+// Decodes into out, which must have room for three bytes per byte; gives
+// the length written.
+std::size_t DecodeInto(std::string_view bytes, char* out) {
+    char* w = out;
     for (unsigned char b : bytes) {
         if (b < 0x80) {
             *w++ = static_cast<char>(b);
@@ -95,7 +94,7 @@ void DecodeHighBytes(std::string_view bytes, std::string& out) {
             w += u.size;
         }
     }
-    out.resize(static_cast<std::size_t>(w - out.data()));
+    return static_cast<std::size_t>(w - out);
 }
 
 }  // namespace
@@ -105,15 +104,20 @@ void AssignCp1252AsUtf8(std::string_view bytes, std::string& out) {
         out.assign(bytes);
         return;
     }
-    DecodeHighBytes(bytes, out);
+    // Room for the worst case, three bytes each, then cut to what was used.
+    out.resize(bytes.size() * 3);
+    out.resize(DecodeInto(bytes, out.data()));
 }
 
 std::string_view Cp1252AsUtf8(std::string_view bytes, std::string& scratch) {
     if (IsAscii(bytes.data(), bytes.size())) {
         return bytes;
     }
-    DecodeHighBytes(bytes, scratch);
-    return scratch;
+    // The scratch space only grows, so it is not filled again for each text.
+    if (scratch.size() < bytes.size() * 3) {
+        scratch.resize(bytes.size() * 3);
+    }
+    return {scratch.data(), DecodeInto(bytes, scratch.data())};
 }
 
 std::string_view Cp1252CharAsUtf8(unsigned char byte) {

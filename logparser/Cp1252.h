@@ -12,7 +12,8 @@ namespace DUVEzo {
 void AssignCp1252AsUtf8(std::string_view bytes, std::string& out);
 
 // The UTF-8 form of the bytes: the bytes themselves when they are ASCII (the
-// common case, with no copy), else their decoding into scratch.
+// common case, with no copy), else their decoding into scratch. Valid until
+// scratch is used again.
 std::string_view Cp1252AsUtf8(std::string_view bytes, std::string& scratch);
 
 // The UTF-8 form of one windows-1252 byte.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "LowerCase.h"
 #include "RowFilter.h"
@@ -122,6 +123,7 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
 
         UsageLogEntryView entry;
         EntryDecoder decoder;
+        std::vector<Data::FieldRef> fields;
         std::uint64_t entries = 0;
         std::int32_t result = kDone;
         for (;;) {
@@ -141,7 +143,12 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
             if (const RowValues* row = filter.Test(decoder.Decode(entry))) {
                 records->AddNew();
                 for (std::size_t i = 0; i < row->Count; ++i) {
-                    records->Fields(table.Columns[i]) = row->Values[i];
+                    // Each column is looked up by its name once, when the
+                    // first row sets it, and the field kept for the rest.
+                    if (i == fields.size()) {
+                        fields.push_back(records->Fields(table.Columns[i]));
+                    }
+                    fields[i] = row->Values[i];
                 }
                 records->Update();
                 ++rowsAdded_;

@@ -50,11 +50,11 @@ RowFilter::RowFilter(std::string_view reportName, std::int32_t type, std::string
 }
 
 bool RowFilter::SiteEquals(const std::string& mapped) const {
-    return webLower_ == siteLower_ || webLower_ == mapped;
+    return webIsSite_ || webLower_ == mapped;
 }
 
 bool RowFilter::SiteContains(const std::string& mapped) const {
-    return webLower_.starts_with(siteLower_) || webLower_.starts_with(mapped);
+    return webInSite_ || webLower_.starts_with(mapped);
 }
 
 bool RowFilter::ListTest() const {
@@ -90,6 +90,9 @@ const RowValues* RowFilter::Test(const UsageLogEntryText& entry) {
     }
     if (mode_ != Mode::HitsAll) {
         webLower_ = lower_.LowerInto(web_, webBuffer_);
+        // The halves of the site tests that are the same under every binding.
+        webIsSite_ = webLower_ == siteLower_;
+        webInSite_ = webLower_.starts_with(siteLower_);
     }
     docLower_ = lower_.LowerInto(entry.DocumentPath, docBuffer_);
 

@@ -78,6 +78,8 @@ class RowFilter {
     std::string docBuffer_;
     std::string_view webLower_;
     std::string_view docLower_;  // D
+    bool webIsSite_ = false;     // W equals S
+    bool webInSite_ = false;     // W starts with S
     std::string item_;           // I, or E in the hits summary
     RowValues row_;
 };

@@ -120,7 +120,8 @@ void BM_WalkWithSiteTests(benchmark::State& state) {
     DUVEzo::LowerCaser lower;
     DUVEzo::platform::FarmTopology farm = DUVEzo::OpenFarm(Files::Get().farm, webURL);
     DUVEzo::VirtualServerInfo site = DUVEzo::ResolveSite(webURL, farm);
-    DUVEzo::UsageLogEntry entry;
+    DUVEzo::UsageLogEntryView entry;
+    DUVEzo::EntryDecoder decoder;
     std::uint64_t bytes = 0, kept = 0;
     for (auto _ : state) {
         DUVEzo::BindingAddresses bindings(site, webURL + "/", farm.ComputerName(), lower);
@@ -134,7 +135,7 @@ void BM_WalkWithSiteTests(benchmark::State& state) {
         bytes = reader.Size();
         kept = 0;
         while (reader.NextEntry(entry) == DUVEzo::UsageLogReader::kEntry) {
-            kept += filter.Test(entry) != nullptr;
+            kept += filter.Test(decoder.Decode(entry)) != nullptr;
         }
         reader.CloseLog();
     }

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cstring>
 
 #include "Backend.h"
 
@@ -23,7 +24,7 @@ class AdoRecordset::Cursor {
     // regard to case.
     int ColumnIndex(std::string_view name) {
         const auto& columns = table_.columns;
-        if (next_ < columns.size() && columns[next_] == name) {
+        if (next_ < columns.size() && SameText(columns[next_], name)) {
             return static_cast<int>(next_++);
         }
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -41,6 +42,9 @@ class AdoRecordset::Cursor {
     }
 
   private:
+    static bool SameText(const std::string& a, std::string_view b) {
+        return a.size() == b.size() && (b.empty() || std::memcmp(a.data(), b.data(), b.size()) == 0);
+    }
     static bool EqualNoCase(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) {
             return false;
@@ -149,7 +153,8 @@ void AdoRecordset::setField(int column, std::string_view value) {
     const auto at = static_cast<std::size_t>(column);
     std::string& text = row.text[at];
     // The text the column already holds passed the checks when it was set.
-    if (text != value) {
+    if (text.size() != value.size() ||
+        (!value.empty() && std::memcmp(text.data(), value.data(), value.size()) != 0)) {
         if (const char* problem = TextProblem(value)) {
             throw DataError("the value of column \"" + cursor_->Table().columns[at] + "\" " +
                             problem);

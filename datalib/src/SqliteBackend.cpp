@@ -3,6 +3,15 @@
 #include <algorithm>
 
 namespace Zorvat::Application::Data {
+namespace {
+
+// The write-ahead log is copied into the file (with its two syncs) every
+// 10,000 pages, about 40 MB, rather than at the default 1,000: at 10,000-row
+// batches that meant a checkpoint every few batches, which cost a large
+// import about a sixth of its time. Commits are as before.
+constexpr const char* kWalSettings = "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000";
+
+}  // namespace
 
 // Inserts into one table through a statement prepared once.
 class SqliteRowWriter final : public RowWriter {
@@ -143,8 +152,7 @@ bool SqliteBackend::Open(bool createMissing) {
             throw DataError(message);
         }
     }
-    const char* synchronous =
-        mode == "wal" ? "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000" : "PRAGMA synchronous=FULL";
+    const char* synchronous = mode == "wal" ? kWalSettings : "PRAGMA synchronous=FULL";
     if (sqlite3_exec(raw, synchronous, nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw DataError(sqlite3_errmsg(raw));
     }

@@ -11,7 +11,7 @@
 namespace KOLVEPreview {
 
 class GridControl {
-public:
+  public:
     virtual ~GridControl() = default;
 
     virtual int Rows() const = 0;

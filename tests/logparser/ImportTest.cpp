@@ -316,6 +316,41 @@ TEST_P(ImportTest, RaisedFailuresGiveZeroWithTwoMessages) {
     EXPECT_TRUE(db_->Read(kVisits).empty());
 }
 
+// Columns go by name, whatever order the table holds them in; a column the
+// table lacks fails the first row that needs it, keeping nothing of it.
+TEST_P(ImportTest, SetsTheColumnsByName) {
+    auto createVisits = [this](const std::string& columns) {
+        Data::AdoConnection c(db_->Path());
+        ASSERT_TRUE(c.OpenOrCreate()) << c.LastError();
+        c.Execute("CREATE TABLE \"tblList_Accessed_Items\" (" + columns + ")");
+        c.Close();
+    };
+    createVisits(
+        "\"Accessed Time\" TEXT, \"Accessed By\" TEXT, \"Extra\" TEXT, \"Item URL\" TEXT, "
+        "\"ListName\" TEXT, \"SiteName\" TEXT, \"Accessed Date\" TEXT");
+    const std::vector<Entry> log = {At("portal", "sites/a", "logo.gif", "u1"),
+                                    At("portal", "sites/a", "a.doc", "u2")};
+    EXPECT_EQ(Import("List Visits", 2, logtest::Encode(log)), 1);
+    EXPECT_EQ(db_->Read(kVisits),
+              (Rows{{"10:20:30", "u1", "<null>", "http://portal/sites/a/logo.gif", "",
+                     "http://portal/sites/a/Lists/Tasks", kDate},
+                    {"10:20:30", "u2", "<null>", "http://portal/sites/a/a.doc", "",
+                     "http://portal/sites/a/Lists/Tasks", kDate}}));
+
+    db_ = std::make_unique<ReportDatabase>(GetParam(), dir_);
+    if (!GetParam()) {
+        std::filesystem::remove(db_->Path());
+    }
+    createVisits(
+        "\"SiteName\" TEXT, \"ListName\" TEXT, \"Item URL\" TEXT, \"Accessed By\" TEXT, "
+        "\"Accessed Date\" TEXT");
+    EXPECT_EQ(Import("List Visits", 2, logtest::Encode(log)), 0);
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[0], "In exception handler");
+    EXPECT_NE(messages_[1].find("Accessed Time"), std::string::npos) << messages_[1];
+    EXPECT_TRUE(db_->Read(kVisits).empty());
+}
+
 TEST_P(ImportTest, LogCodesComeBeforeTheDatabase) {
     const std::string log = dir_.File("missing.log");
     EXPECT_EQ(parser_.Parse("List Visits", log, db_->Path(), kDate, "http://portal/", "", "", 2),
