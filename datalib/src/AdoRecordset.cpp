@@ -43,7 +43,8 @@ class AdoRecordset::Cursor {
 
   private:
     static bool SameText(const std::string& a, std::string_view b) {
-        return a.size() == b.size() && (b.empty() || std::memcmp(a.data(), b.data(), b.size()) == 0);
+        return a.size() == b.size() &&
+               (b.empty() || std::memcmp(a.data(), b.data(), b.size()) == 0);
     }
     static bool EqualNoCase(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) {

@@ -36,6 +36,32 @@ TEST(LowerCaseTest, FastPathAgreesWithIcuForAsciiUnderEveryLocale) {
     }
 }
 
+// Texts of every length up to a few words, with a non-ASCII letter at each
+// place or none, through both forms; the buffer form reuses one buffer that
+// last held a longer text.
+TEST(LowerCaseTest, AgreesWithIcuAtEveryLengthAndPlace) {
+    for (const char* locale : {"en_US", "tr_TR"}) {
+        SCOPED_TRACE(locale);
+        LowerCaser lower(locale);
+        std::string buffer(100, '#');
+        for (std::size_t length = 0; length <= 33; ++length) {
+            std::string ascii;
+            for (std::size_t i = 0; i < length; ++i) {
+                ascii += "AbZ/y@[`I"[i % 9];
+            }
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string text = ascii;
+                if (at < length) {
+                    text.replace(at, 1, "\u00C9");
+                }
+                const std::string expected = IcuLower(text, locale);
+                ASSERT_EQ(lower.Lower(text), expected) << text;
+                ASSERT_EQ(lower.LowerInto(text, buffer), expected) << text;
+            }
+        }
+    }
+}
+
 TEST(LowerCaseTest, FollowsTheLanguageRules) {
     struct Case {
         const char* locale;
