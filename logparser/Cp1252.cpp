@@ -85,7 +85,23 @@ bool IsAscii(const char* p, std::size_t n) {
 // the length written.
 std::size_t DecodeInto(std::string_view bytes, char* out) {
     char* w = out;
-    for (unsigned char b : bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != end) {
+        // Runs of ASCII (most of such a text) go eight bytes at a time.
+        while (end - p >= 8) {
+            const std::uint64_t word = Load<std::uint64_t>(p);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            std::memcpy(w, &word, 8);
+            p += 8;
+            w += 8;
+        }
+        if (p == end) {
+            break;
+        }
+        const auto b = static_cast<unsigned char>(*p++);
         if (b < 0x80) {
             *w++ = static_cast<char>(b);
         } else {

@@ -1,5 +1,7 @@
 #include "LowerCase.h"
 
+#include <unicode/ustring.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -98,11 +100,36 @@ std::string LowerCaser::Lower(std::string_view text) const {
 }
 
 void LowerCaser::LowerWithIcu(std::string_view text, std::string& out) const {
-    scratch_ = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    scratch_.toLower(locale_);
-    out.clear();
-    scratch_.toUTF8String(out);
+    // ICU's C functions into buffers kept between calls, with U+FFFD for
+    // ill-formed input as UnicodeString's own conversions give.
+    const auto length = static_cast<std::int32_t>(text.size());
+    if (utf16_.size() < text.size() + 1) {
+        utf16_.resize(text.size() + 1);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t units = 0;
+    u_strFromUTF8WithSub(utf16_.data(), static_cast<std::int32_t>(utf16_.size()), &units,
+                         text.data(), length, 0xFFFD, nullptr, &status);
+    std::int32_t lowered = 0;
+    for (;;) {
+        status = U_ZERO_ERROR;
+        lowered = u_strToLower(lowered_.data(), static_cast<std::int32_t>(lowered_.size()),
+                               utf16_.data(), units, locale_.getName(), &status);
+        if (status != U_BUFFER_OVERFLOW_ERROR) {
+            break;
+        }
+        lowered_.resize(static_cast<std::size_t>(lowered) + 1);
+    }
+    if (U_FAILURE(status)) {
+        lowered = 0;
+    }
+    // Three UTF-8 bytes at most for each UTF-16 unit.
+    out.resize(static_cast<std::size_t>(lowered) * 3 + 1);
+    std::int32_t bytes = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<std::int32_t>(out.size()), &bytes, lowered_.data(),
+                       lowered, 0xFFFD, nullptr, &status);
+    out.resize(U_FAILURE(status) ? 0 : static_cast<std::size_t>(bytes));
 }
 
 }  // namespace DUVEzo

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <string>
 #include <string_view>
@@ -36,7 +35,8 @@ class LowerCaser {
     // lower case (under Turkish, 'I' becomes dotless U+0131). A text that
     // holds one, or any byte from 0x80, goes to ICU.
     std::string lowersUnlikeAscii_;
-    mutable icu::UnicodeString scratch_;
+    mutable std::u16string utf16_;
+    mutable std::u16string lowered_;
 };
 
 }  // namespace DUVEzo

@@ -57,12 +57,22 @@ bool RowFilter::SiteContains(const std::string& mapped) const {
     return webInSite_ || webLower_.starts_with(mapped);
 }
 
-bool RowFilter::ListTest() const {
-    return docLower_.starts_with(prefixLower_) || docLower_ == rootLower_;
+std::string_view RowFilter::DocLower() {
+    // Only an entry that passes a site test needs D.
+    if (!docLowered_) {
+        docLower_ = lower_.LowerInto(doc_, docBuffer_);
+        docLowered_ = true;
+    }
+    return docLower_;
 }
 
-bool RowFilter::DocumentTest() const {
-    std::string_view d = docLower_;
+bool RowFilter::ListTest() {
+    const std::string_view d = DocLower();
+    return d.starts_with(prefixLower_) || d == rootLower_;
+}
+
+bool RowFilter::DocumentTest() {
+    const std::string_view d = DocLower();
     if (d.find('/') == std::string_view::npos) {
         // A page of the web's root is the web itself, not a document of it.
         return !d.ends_with(".aspx");
@@ -94,7 +104,8 @@ const RowValues* RowFilter::Test(const UsageLogEntryText& entry) {
         webIsSite_ = webLower_ == siteLower_;
         webInSite_ = webLower_.starts_with(siteLower_);
     }
-    docLower_ = lower_.LowerInto(entry.DocumentPath, docBuffer_);
+    doc_ = entry.DocumentPath;
+    docLowered_ = false;
 
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& mapped = bindings_.LowerMapped(i);

@@ -53,8 +53,9 @@ class RowFilter {
 
     bool SiteEquals(const std::string& mapped) const;
     bool SiteContains(const std::string& mapped) const;
-    bool ListTest() const;
-    bool DocumentTest() const;
+    std::string_view DocLower();
+    bool ListTest();
+    bool DocumentTest();
     const RowValues* Row(const UsageLogEntryText& entry);
 
     const ReportTable* table_;
@@ -77,10 +78,12 @@ class RowFilter {
     std::string webBuffer_;
     std::string docBuffer_;
     std::string_view webLower_;
-    std::string_view docLower_;  // D
-    bool webIsSite_ = false;     // W equals S
-    bool webInSite_ = false;     // W starts with S
-    std::string item_;           // I, or E in the hits summary
+    std::string_view doc_;
+    std::string_view docLower_;  // D, formed when first needed
+    bool docLowered_ = false;
+    bool webIsSite_ = false;  // W equals S
+    bool webInSite_ = false;  // W starts with S
+    std::string item_;        // I, or E in the hits summary
     RowValues row_;
 };
 

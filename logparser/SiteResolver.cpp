@@ -103,12 +103,10 @@ BindingAddresses::BindingAddresses(const VirtualServerInfo& site, std::string si
       lower_(lower),
       mapped_(bindings_.size()) {}
 
-const std::string& BindingAddresses::LowerMapped(std::size_t index) {
+const std::string& BindingAddresses::Form(std::size_t index) {
+    std::string host = BindingHost(bindings_[index], computerName_);
     std::optional<std::string>& slot = mapped_[index];
-    if (!slot) {
-        std::string host = BindingHost(bindings_[index], computerName_);
-        slot = lower_.Lower(MapSiteUrl(siteAddress_, hostKey_, host, lower_));
-    }
+    slot = lower_.Lower(MapSiteUrl(siteAddress_, hostKey_, host, lower_));
     return *slot;
 }
 

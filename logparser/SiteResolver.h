@@ -51,9 +51,14 @@ class BindingAddresses {
                      std::string computerName, const LowerCaser& lower);
 
     std::size_t Count() const { return bindings_.size(); }
-    const std::string& LowerMapped(std::size_t index);
+    const std::string& LowerMapped(std::size_t index) {
+        const std::optional<std::string>& slot = mapped_[index];
+        return slot ? *slot : Form(index);
+    }
 
   private:
+    const std::string& Form(std::size_t index);
+
     std::vector<std::string> bindings_;
     std::string hostKey_;
     std::string siteAddress_;

@@ -27,33 +27,48 @@ std::uint32_t U16(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
 }
 
-// Offset of the first NUL in p[0, n), or n. Texts are short, so a word at a
-// time inline beats a call to memchr.
-std::size_t FindNul(const char* p, std::size_t n) {
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// Offset of the first NUL in p[0, n), or n; the bytes before it are ORed
+// into bits, so the caller learns on the way whether the text is ASCII.
+// Texts are short, so a word at a time inline beats a call to memchr.
+std::size_t FindNul(const char* p, std::size_t n, std::uint64_t& bits) {
     std::size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);
             // The lowest flagged byte is always the first zero byte.
             if (std::uint64_t zero = (word - kOnes) & ~word & kHighs) {
-                return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+                const auto before = static_cast<unsigned>(std::countr_zero(zero) / 8);
+                if (before > 0) {
+                    bits |= word & (~std::uint64_t{0} >> (64 - 8 * before));
+                }
+                return i + before;
             }
+            bits |= word;
         }
     }
     while (i < n && p[i] != 0) {
+        bits |= static_cast<unsigned char>(p[i]);
         ++i;
     }
     return i;
 }
 
 // A text runs to its first NUL; one that has none ends with its entry, so
-// nothing past the entry is ever read.
-std::string_view TextAt(const unsigned char* entry, std::size_t at, std::size_t entryLength) {
+// nothing past the entry is ever read. Sets the text's bit in ascii when it
+// holds no byte from 0x80.
+std::string_view TextAt(const unsigned char* entry, std::size_t at, std::size_t entryLength,
+                        std::uint8_t bit, std::uint8_t& ascii) {
     const char* start = reinterpret_cast<const char*>(entry) + at;
-    return {start, FindNul(start, entryLength - at)};
+    std::uint64_t bits = 0;
+    const std::size_t length = FindNul(start, entryLength - at, bits);
+    if ((bits & kHighs) == 0) {
+        ascii |= bit;
+    }
+    return {start, length};
 }
 
 }  // namespace
@@ -71,11 +86,14 @@ UsageLogEntryText TextOf(const UsageLogEntry& entry) {
 }
 
 const UsageLogEntryText& EntryDecoder::Decode(const UsageLogEntryView& view) {
-    text_.SiteUrl = Cp1252AsUtf8(view.SiteUrl, siteUrl_);
-    text_.WebPath = Cp1252AsUtf8(view.WebPath, webPath_);
-    text_.DocumentPath = Cp1252AsUtf8(view.DocumentPath, documentPath_);
-    text_.UserName = Cp1252AsUtf8(view.UserName, userName_);
-    text_.TimeOfDay = Cp1252AsUtf8(view.TimeOfDay, timeOfDay_);
+    auto text = [&view](std::string_view bytes, std::uint8_t bit, std::string& scratch) {
+        return (view.AsciiTexts & bit) != 0 ? bytes : Cp1252AsUtf8(bytes, scratch);
+    };
+    text_.SiteUrl = text(view.SiteUrl, 1, siteUrl_);
+    text_.WebPath = text(view.WebPath, 2, webPath_);
+    text_.DocumentPath = text(view.DocumentPath, 4, documentPath_);
+    text_.UserName = text(view.UserName, 8, userName_);
+    text_.TimeOfDay = text(view.TimeOfDay, 16, timeOfDay_);
     return text_;
 }
 
@@ -169,11 +187,13 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
     const std::size_t webPathAt = kSiteUrlAt + siteUrlLength + 1;
     const std::size_t documentPathAt = webPathAt + webPathLength + 1;
     const std::size_t userNameAt = documentPathAt + documentPathLength + 1;
-    entry.TimeOfDay = TextAt(e, kTimeOfDayAt, length);
-    entry.SiteUrl = TextAt(e, kSiteUrlAt, length);
-    entry.WebPath = TextAt(e, webPathAt, length);
-    entry.DocumentPath = TextAt(e, documentPathAt, length);
-    entry.UserName = TextAt(e, userNameAt, length);
+    std::uint8_t ascii = 0;
+    entry.TimeOfDay = TextAt(e, kTimeOfDayAt, length, 16, ascii);
+    entry.SiteUrl = TextAt(e, kSiteUrlAt, length, 1, ascii);
+    entry.WebPath = TextAt(e, webPathAt, length, 2, ascii);
+    entry.DocumentPath = TextAt(e, documentPathAt, length, 4, ascii);
+    entry.UserName = TextAt(e, userNameAt, length, 8, ascii);
+    entry.AsciiTexts = ascii;
     position_ += length;
     return kEntry;
 }

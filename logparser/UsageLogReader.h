@@ -28,6 +28,9 @@ struct UsageLogEntryView {
     std::string_view DocumentPath;
     std::string_view UserName;
     std::string_view TimeOfDay;
+    // The texts known to be ASCII, one bit each in the order above, as the
+    // reader saw while it looked for their ends; 0 tells nothing.
+    std::uint8_t AsciiTexts = 0;
 };
 
 // Converts the texts of a view into an entry, reusing the entry's storage.

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/PaperSizes.h"
 #include "platform/PlatformState.h"
@@ -38,6 +39,27 @@ constexpr PaperName kPaperNames[] = {
     {kPaperEnvelope10, "Envelope #10"},
     {kPaperEnvelopeDL, "Envelope DL"},
 };
+
+// The printer the request names, as an item of `list` (which lists the
+// printers collection in order). The request's device-name field may hold
+// the name cut to the field's width or padded with blanks: a printer whose
+// name begins with it counts too, the current printer first, so that
+// confirming without a change keeps the printer that was current.
+int PrinterIndexFor(const QComboBox& list, QString name) {
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    const int current = Printers::CurrentIndex();
+    if (name.isEmpty())
+        return std::max(current, 0);
+    int at = list.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at < 0)
+        at = list.findText(name, Qt::MatchFixedString);
+    if (at < 0 && current >= 0 && list.itemText(current).startsWith(name))
+        at = current;
+    if (at < 0)
+        at = list.findText(name, Qt::MatchStartsWith | Qt::MatchCaseSensitive);
+    return std::max(at, 0);
+}
 
 }  // namespace
 
@@ -81,8 +103,7 @@ PrintSetupForm::PrintSetupForm(const PrintSetupRequest& request, QWidget* parent
     for (int i = 0; i < Printers::Count(); ++i) {
         printer_->addItem(Printers::Item(i).DeviceName());
     }
-    int at = printer_->findText(request.deviceName, Qt::MatchFixedString);
-    printer_->setCurrentIndex(at >= 0 ? at : 0);
+    printer_->setCurrentIndex(PrinterIndexFor(*printer_, request.deviceName));
 
     paper_ = new QComboBox(this);
     int paperSize = request.paperSize;
@@ -92,7 +113,7 @@ PrintSetupForm::PrintSetupForm(const PrintSetupRequest& request, QWidget* parent
     for (const PaperName& p : kPaperNames) {
         paper_->addItem(tr(p.name), p.code);
     }
-    at = paper_->findData(paperSize);
+    int at = paper_->findData(paperSize);
     paper_->setCurrentIndex(at >= 0 ? at : paper_->findData(int(kPaperA4)));
 
     portrait_ = new QRadioButton(tr("P&ortrait"), this);

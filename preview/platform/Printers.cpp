@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/Application.h"
 #include "platform/PaperSizes.h"
 #include "platform/PlatformState.h"
 
@@ -15,6 +16,10 @@ namespace {
 // The system's queues are listed once a thread, when first asked for (it
 // needs the application object).
 PlatformState& State() {
+    // Qt lists the queues only with an application object: a host without
+    // one gets ours, as it would for a window, rather than no printers.
+    if (!QCoreApplication::instance())
+        EnsureApplication();
     PlatformState& state = PlatformState::ForThisThread();
     if (!state.systemQueuesListed && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         state.systemQueuesListed = true;

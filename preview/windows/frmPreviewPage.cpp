@@ -60,6 +60,7 @@ void frmPreview::CopyMorePagesA(float sSCol, float sECol, float sSRow, float sER
         c.pbTemp.SetPicture(Picture());
 
         BuildGridPicture(sSCol, sECol, sSRow, sERow);
+        workSurfacesReused_ = false;  // they hold the page being shown again
 
         if (!Settings().strPageNoPos.isEmpty()) {
             DisplayPageNoForPreview();

@@ -36,9 +36,10 @@ TEST(LowerCaseTest, FastPathAgreesWithIcuForAsciiUnderEveryLocale) {
     }
 }
 
-// Texts of every length up to a few words, with a non-ASCII letter at each
-// place or none, through both forms; the buffer form reuses one buffer that
-// last held a longer text.
+// Texts of every length up to a few words, with a non-ASCII letter, a letter
+// that lowers to a longer text, or an ill-formed byte at each place or none,
+// through both forms; the buffer form reuses one buffer that last held a
+// longer text.
 TEST(LowerCaseTest, AgreesWithIcuAtEveryLengthAndPlace) {
     for (const char* locale : {"en_US", "tr_TR"}) {
         SCOPED_TRACE(locale);
@@ -50,13 +51,15 @@ TEST(LowerCaseTest, AgreesWithIcuAtEveryLengthAndPlace) {
                 ascii += "AbZ/y@[`I"[i % 9];
             }
             for (std::size_t at = 0; at <= length; ++at) {
-                std::string text = ascii;
-                if (at < length) {
-                    text.replace(at, 1, "\u00C9");
+                for (const char* other : {"\u00C9", "\u0130\u0130\u0130", "\xFF", "\xC3"}) {
+                    std::string text = ascii;
+                    if (at < length) {
+                        text.replace(at, 1, other);
+                    }
+                    const std::string expected = IcuLower(text, locale);
+                    ASSERT_EQ(lower.Lower(text), expected) << text;
+                    ASSERT_EQ(lower.LowerInto(text, buffer), expected) << text;
                 }
-                const std::string expected = IcuLower(text, locale);
-                ASSERT_EQ(lower.Lower(text), expected) << text;
-                ASSERT_EQ(lower.LowerInto(text, buffer), expected) << text;
             }
         }
     }

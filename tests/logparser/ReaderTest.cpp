@@ -246,6 +246,47 @@ TEST_F(ReaderTest, TextsAreDecodedFromWindows1252) {
     EXPECT_EQ(entries[0].UserName, "DOMAIN\\J\u00F6rg");
 }
 
+// The walk over views, whose ASCII texts are handed on undecoded, gives the
+// same texts as decoding every one: a byte from 0x80 at every place of texts
+// of every length, and in the text after each (past the NUL in one word).
+TEST_F(ReaderTest, ViewsDecodeAsTheEntriesDo) {
+    std::vector<Entry> log;
+    for (std::size_t n = 1; n <= 20; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            Entry e = Sample(std::string(n, 'd'));
+            e.userName = std::string(n, 'u');
+            if (at < n) {
+                e.documentPath[at] = '\xE9';
+                e.userName[n - 1 - at] = '\x80';
+            } else {
+                e.userName[0] = '\xF6';
+                e.timeOfDay = "1\x85";
+            }
+            log.push_back(e);
+        }
+    }
+    const std::string path = Write(Encode(log));
+    std::vector<UsageLogEntry> decoded;
+    ASSERT_EQ(Walk(path, decoded), 0);
+    ASSERT_EQ(decoded.size(), log.size());
+
+    UsageLogReader reader;
+    ASSERT_EQ(reader.OpenLog(path), 0);
+    DUVEzo::UsageLogEntryView view;
+    DUVEzo::EntryDecoder decoder;
+    for (const UsageLogEntry& expected : decoded) {
+        ASSERT_EQ(reader.NextEntry(view), UsageLogReader::kEntry);
+        const DUVEzo::UsageLogEntryText& text = decoder.Decode(view);
+        ASSERT_EQ(text.SiteUrl, expected.SiteUrl);
+        ASSERT_EQ(text.WebPath, expected.WebPath);
+        ASSERT_EQ(text.DocumentPath, expected.DocumentPath);
+        ASSERT_EQ(text.UserName, expected.UserName);
+        ASSERT_EQ(text.TimeOfDay, expected.TimeOfDay);
+    }
+    EXPECT_EQ(reader.NextEntry(view), UsageLogReader::kEndOfLog);
+    reader.CloseLog();
+}
+
 TEST_F(ReaderTest, TextsOfEveryLengthEndAtTheirNul) {
     std::vector<Entry> log;
     for (std::size_t n = 1; n <= 24; ++n) {
@@ -295,6 +336,28 @@ TEST(Cp1252Test, TableAgreesWithIcuForEveryDefinedByte) {
     }
     ucnv_close(cnv);
     EXPECT_EQ(DUVEzo::Cp1252CharAsUtf8(0x81), "\u0081");
+}
+
+// The walk's decoding: ASCII stays where it lies; any other text, at every
+// length and with its high byte at every place, decodes byte by byte through
+// the table, in one scratch buffer reused from a longer text.
+TEST(Cp1252Test, DecodesInPlaceOrIntoScratch) {
+    std::string scratch;
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string ascii(length, 'a');
+        EXPECT_EQ(DUVEzo::Cp1252AsUtf8(ascii, scratch).data(), ascii.data());
+        for (std::size_t at = 0; at < length; ++at) {
+            for (unsigned char high : {0xE9, 0x80, 0x81}) {
+                std::string bytes = ascii;
+                bytes[at] = static_cast<char>(high);
+                std::string expected;
+                for (char c : bytes) {
+                    expected += DUVEzo::Cp1252CharAsUtf8(static_cast<unsigned char>(c));
+                }
+                ASSERT_EQ(DUVEzo::Cp1252AsUtf8(bytes, scratch), expected) << length << " " << at;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -78,6 +78,30 @@ TEST_F(PrintSetupTest, FormShowsTheRequestAndReportsTheChoice) {
     EXPECT_EQ(a.duplex, 3);
 }
 
+TEST_F(PrintSetupTest, ACutOrPaddedNameStillShowsTheCurrentPrinter) {
+    // Registered after "Office", so the first item is another printer.
+    const QString longName = "Accounting Floor 3 Colour Laser Printer West";
+    Printers::RegisterRecordingPrinter(longName);
+    Printers::RegisterRecordingPrinter("lab printer");
+    const struct {
+        QString current;
+        QString requested;
+    } cases[] = {
+        {longName, longName.left(32)},                              // cut to the record's field
+        {"Lab Printer", QString("Lab Printer").leftJustified(32)},  // padded with blanks
+        {"Lab Printer", "Lab Printer"},  // not its namesake in other case
+        {"lab printer", "lab printer"},
+    };
+    for (const auto& c : cases) {
+        Printers::SetCurrent(Printers::IndexOf(c.current));
+        PrintSetupRequest request = PrintSetupDialog::FromCurrentPrinter();
+        request.deviceName = c.requested;
+        PrintSetupForm form(request);
+        form.accept();
+        EXPECT_EQ(form.Answer().deviceName, c.current) << c.requested.toStdString();
+    }
+}
+
 TEST_F(PrintSetupTest, DefaultHandlerShowsTheFormModally) {
     for (bool confirm : {true, false}) {
         QTimer::singleShot(0, [confirm] {

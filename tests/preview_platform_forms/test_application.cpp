@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/PlatformError.h"
+#include "platform/Printers.h"
 
 using namespace KOLVEPreview;
 
@@ -24,6 +25,15 @@ namespace {
     std::exit(1);
 }
 
+// Exits 0 when asking for the printers made the application object that
+// Qt needs to list the system's queues.
+[[noreturn]] void CountPrintersWithoutAnApplication() {
+    if (QCoreApplication::instance())
+        std::exit(2);
+    Printers::Count();
+    std::exit(qobject_cast<QApplication*>(QCoreApplication::instance()) ? 0 : 1);
+}
+
 TEST(EnsureApplication, CreatesOneQApplicationWhenTheHostHasNone) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
     EnsureApplication();
@@ -36,6 +46,10 @@ TEST(EnsureApplication, CreatesOneQApplicationWhenTheHostHasNone) {
 TEST(EnsureApplicationDeathTest, RefusesAHostCoreApplication) {
     // In a fresh process: the test above leaves a QApplication behind.
     EXPECT_EXIT(RunWithHostCoreApplication(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EnsureApplicationDeathTest, ThePrintersCollectionLooksAtTheSystemsQueues) {
+    EXPECT_EXIT(CountPrintersWithoutAnApplication(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

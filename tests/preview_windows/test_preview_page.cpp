@@ -180,5 +180,19 @@ TEST_F(PreviewPageTest, GridPictureIsFramedCentredAt1500AndPresentedPerView) {
     });
 }
 
+TEST_F(PreviewPageTest, AGridWiderThanTheDrawingAreaStartsAtHalfItsExcess) {
+    MakeReport(5, 1);
+    grid->SetColWidth(1, 16000);
+    WithPreview([&](frmPreview& p) {
+        const PictureBox& gridPicture = p.pbTemp();
+        ASSERT_GT(gridPicture.ScaleWidth(), printer->ScaleWidth());
+        const auto placed = OpsOf<ops::Place>(p.pbTempData().GetPicture().Operations());
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed[0].x,
+                  std::nearbyint((gridPicture.ScaleWidth() - printer->ScaleWidth()) / 2));
+        EXPECT_EQ(placed[0].y, 1500);
+    });
+}
+
 }  // namespace
 }  // namespace KOLVEPreview::testing

@@ -98,6 +98,7 @@ TEST_F(PreviewPrintTest, ThePageSelectionAnswerDecidesWhatPrints) {
                 EXPECT_TRUE(sheets.empty());
             } else if (c.allPages) {
                 EXPECT_EQ(static_cast<int>(sheets.size()), n);
+                EXPECT_FALSE(PrintStatus().IsLoaded());  // no progress window
             } else {
                 ASSERT_EQ(sheets.size(), 1u);
                 const QStringList texts = TextsOf(sheets[0]);
@@ -241,14 +242,31 @@ TEST_F(PreviewPrintTest, MenuItemsRunTheirCommands) {
     });
 }
 
-TEST_F(PreviewPrintTest, AFailureWhileBuildingAPageIsReportedOnceAndClosesThePreview) {
+TEST_F(PreviewPrintTest, AFailureIsReportedOnceUnderItsSourceAndClosesThePreview) {
     QTemporaryDir dir;
     const QString log = dir.filePath("errors.log");
     struct Case {
         const char* source;
+        const char* error;
         bool printerGoneBeforeOpening;
+        // Run while the preview is shown; none: the load fails.
+        std::function<void(frmPreview&)> whenShown;
     };
-    for (const Case& c : {Case{"9003.CopyMorePagesA", false}, Case{"9003.Load", true}}) {
+    const Case cases[] = {
+        {"9003.CopyMorePagesA", "482", false,
+         [](frmPreview& p) {
+             Printers::UnregisterAll();
+             Click(p.cmdMove(2));
+         }},
+        {"9003.Load", "482", true, {}},
+        // The page number is 16 bits wide: a step past 32767 overflows.
+        {"9003.cmdButtonMoveControl", "6", false,
+         [](frmPreview& p) {
+             Settings().iCurrPage = 32767;
+             Click(p.cmdMove(2));
+         }},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         messages.clear();
         QFile::remove(log);
@@ -258,20 +276,18 @@ TEST_F(PreviewPrintTest, AFailureWhileBuildingAPageIsReportedOnceAndClosesThePre
             Printers::UnregisterAll();
         }
         bool shown = false;
-        if (!c.printerGoneBeforeOpening) {
+        if (c.whenShown) {
             WhenShown([&] {
                 shown = true;
-                frmPreview& p = Preview();
-                Printers::UnregisterAll();
-                Click(p.cmdMove(2));
+                c.whenShown(Preview());
             });
         }
         component->ShowPreview();  // returns normally
         EXPECT_EQ(shown, !c.printerGoneBeforeOpening);
         EXPECT_FALSE(Preview().IsLoaded());
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_TRUE(messages[0].text.startsWith("Unable to show preview\r\nError: 482 - "))
-            << messages[0].text.toStdString();
+        const QString head = QStringLiteral("Unable to show preview\r\nError: %1 - ").arg(c.error);
+        EXPECT_TRUE(messages[0].text.startsWith(head)) << messages[0].text.toStdString();
         QFile file(log);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QStringList lines =
@@ -279,6 +295,7 @@ TEST_F(PreviewPrintTest, AFailureWhileBuildingAPageIsReportedOnceAndClosesThePre
         ASSERT_EQ(lines.size(), 1);
         EXPECT_EQ(lines[0].section('\t', 1, 1), QStringLiteral("PrinterComponent.") + c.source);
         // Ready for the next case.
+        Printers::UnregisterAll();
         printer = &Printers::RegisterRecordingPrinter(QStringLiteral("Recorder"));
         Printers::SetCurrent(*printer);
     }
