@@ -34,6 +34,18 @@ namespace {
     std::exit(qobject_cast<QApplication*>(QCoreApplication::instance()) ? 0 : 1);
 }
 
+// Exits 0 when, with no display to reach and no platform chosen, the library
+// still gets an application object instead of Qt aborting the host.
+[[noreturn]] void CreateWithoutADisplay() {
+    if (QCoreApplication::instance())
+        std::exit(2);
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    EnsureApplication();
+    std::exit(QGuiApplication::platformName() == QStringLiteral("offscreen") ? 0 : 1);
+}
+
 TEST(EnsureApplication, CreatesOneQApplicationWhenTheHostHasNone) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
     EnsureApplication();
@@ -50,6 +62,10 @@ TEST(EnsureApplicationDeathTest, RefusesAHostCoreApplication) {
 
 TEST(EnsureApplicationDeathTest, ThePrintersCollectionLooksAtTheSystemsQueues) {
     EXPECT_EXIT(CountPrintersWithoutAnApplication(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EnsureApplicationDeathTest, FallsBackToOffscreenWithoutADisplay) {
+    EXPECT_EXIT(CreateWithoutADisplay(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
