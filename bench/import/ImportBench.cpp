@@ -11,6 +11,7 @@
 #include <UsageLogGenerator.h>
 #include <Zorvat/Application/Data.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -333,7 +334,8 @@ BENCHMARK(BM_BareCopyPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 namespace {
 
 // Prints, after the table, each import's rate as a share of its ceiling's
-// measured in the same run: the figure the goal is set on.
+// measured in the same run: the figure the goal is set on. With repetitions
+// the best repetition of each counts; the aggregate rows (mean, spread) do not.
 class ShareReporter : public benchmark::ConsoleReporter {
   public:
     // Colours only on a terminal, as the library's own main does.
@@ -342,9 +344,11 @@ class ShareReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto rate = run.counters.find("rows/s");
-            if (!run.error_occurred && rate != run.counters.end()) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration &&
+                rate != run.counters.end()) {
                 const std::string name = run.benchmark_name();
-                rates_[name.substr(0, name.find('/'))] = rate->second.value;
+                double& best = rates_[name.substr(0, name.find('/'))];
+                best = std::max(best, rate->second.value);
             }
         }
         ConsoleReporter::ReportRuns(runs);

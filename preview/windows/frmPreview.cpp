@@ -258,7 +258,7 @@ void frmPreview::MenuOption_Click() {
 // --- navigation -------------------------------------------------------------
 
 void frmPreview::cmdMove_Click(int index) {
-    CatchingAndUnload("cmdMove_Click", [this, index] {
+    CatchingAndUnload("CmdMove_Click", [this, index] {
         Controls& c = C();
         LockWindowUpdate(c.pbBase.hWnd());
         SetMousePointer(kPointerHourglass);
