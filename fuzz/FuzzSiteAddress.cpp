@@ -1,9 +1,13 @@
 // Any texts as binding, site address, host key and computer name: the
-// derivations either give a result or raise SiteError, nothing else.
+// derivations either give a result or raise SiteError, nothing else; and
+// lower-casing, by its byte loop or not, gives what ICU itself gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include "SiteAddress.h"
 #include "SiteResolver.h"
@@ -24,6 +28,22 @@ std::string_view Field(std::string_view& rest) {
     return field;
 }
 
+std::string IcuLower(std::string_view text, const icu::Locale& locale) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    s.toLower(locale);
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+void CheckLower(std::string_view text, const DUVEzo::LowerCaser& lower) {
+    static std::string buffer;
+    const std::string expected = IcuLower(text, icu::Locale(lower.LocaleId()));
+    Check(lower.Lower(text) == expected);
+    Check(lower.LowerInto(text, buffer) == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view hostKey = Field(rest);
     const std::string_view computerName = Field(rest);
     const DUVEzo::LowerCaser& lower = useTurkish ? turkish : english;
+
+    CheckLower(site, lower);
+    CheckLower(hostKey, lower);
 
     std::string host;
     try {

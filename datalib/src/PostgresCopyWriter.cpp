@@ -1,6 +1,10 @@
 #include "PostgresCopyWriter.h"
 
 #include <string_view>
+#include <chrono>
+#include <cstdio>
+struct TmpT{double send=0,end=0,start=0;int n=0;~TmpT(){std::fprintf(stderr,"TIMING send %.0f end %.0f start %.0f n %d\n",send,end,start,n);}};static TmpT tmpT;
+using TmpC=std::chrono::steady_clock;static double TmpMs(TmpC::time_point a){return std::chrono::duration<double,std::milli>(TmpC::now()-a).count();}
 
 #include "PostgresBackend.h"
 #include "SqlText.h"
@@ -40,7 +44,7 @@ void PostgresCopyWriter::Write(const RowValues& row) {
         throw DataError("the connection of the record set is closed");
     }
     if (!copying_) {
-        backend_->StartCopy(this);
+        auto t=TmpC::now();backend_->StartCopy(this);tmpT.start+=TmpMs(t);
         copying_ = true;
     }
     for (std::size_t i = 0; i < columns_; ++i) {
@@ -86,17 +90,21 @@ void PostgresCopyWriter::EndCopy() {
     if (sent_ < batch_.size()) {
         Send();
     }
+    auto t=TmpC::now();
     if (PQputCopyEnd(backend_->Handle(), nullptr) != 1) {
         Fail();
     }
     if (auto failure = backend_->TakeCopyResults()) {
         Failed(*failure);
     }
+    tmpT.end+=TmpMs(t);tmpT.n++;
     Ended();
 }
 
 void PostgresCopyWriter::Send() {
     PGconn* connection = backend_->Handle();
+    auto t=TmpC::now();
+    struct G{TmpC::time_point t;~G(){tmpT.send+=TmpMs(t);}} g{t};
     if (PQputCopyData(connection, batch_.data() + sent_, static_cast<int>(batch_.size() - sent_)) !=
         1) {
         Fail();

@@ -380,25 +380,40 @@ TEST_P(ImportTest, ReportsProgress) {
 }
 
 // Comparisons follow the current locale: under Turkish rules "IT" and "it"
-// are different words, though ASCII would call them the same.
+// are different words, though ASCII would call them the same. The log's texts
+// take the walk's fast paths (ASCII where it lies, lower-cased by bytes) or
+// not (a windows-1252 letter, a Turkish capital I), and webURL may hold a
+// letter that only ICU lowers; either way the plain rules decide.
 TEST_P(ImportTest, ComparisonsFollowTheCurrentLocale) {
     db_->CreateSchema();
     std::vector<Entry> log = {At("portal", "sites/IT", "a.doc", "upper"),
-                              At("portal", "sites/it", "a.doc", "lower")};
+                              At("portal", "sites/it", "a.doc", "lower"),
+                              At("portal", "sites/Caf\xC9", "a.doc", "cafe"),
+                              At("PORTAL", "sites/it", "LISTS/TASKS/x.doc", "list")};
     const icu::Locale saved = icu::Locale::getDefault();
     struct Case {
         const char* locale;
+        std::int32_t type;
         const char* webURL;
         std::vector<std::string> users;
     };
-    for (const Case& c : {Case{"en_US", "http://portal/sites/IT", {"lower", "upper"}},
-                          Case{"tr_TR", "http://portal/sites/IT", {"upper"}},
-                          Case{"tr_TR", "http://portal/sites/it", {"lower"}},
-                          Case{"lt_LT", "http://portal/sites/IT", {"lower", "upper"}}}) {
-        SCOPED_TRACE(std::string(c.locale) + " " + c.webURL);
+    for (const Case& c : {
+             Case{"en_US", 2, "http://portal/sites/IT", {"list", "lower", "upper"}},
+             Case{"tr_TR", 2, "http://portal/sites/IT", {"upper"}},
+             Case{"tr_TR", 2, "http://portal/sites/it", {"list", "lower"}},
+             Case{"lt_LT", 2, "http://portal/sites/IT", {"list", "lower", "upper"}},
+             Case{"tr_TR", 2, "http://portal/sites/\u0130t", {"list", "lower"}},
+             Case{"en_US", 2, "http://portal/sites/\u0130t", {}},
+             Case{"tr_TR", 2, "http://portal/sites/CAF\u00C9", {"cafe"}},
+             Case{"en_US", 2, "http://portal/sites/caf\u00E9/", {"cafe"}},
+             // The list test lower-cases D: "LISTS" is not "lists" in Turkish.
+             Case{"en_US", 1, "http://portal/sites/it", {"list"}},
+             Case{"tr_TR", 1, "http://portal/sites/it", {}},
+         }) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.type) + " " + c.webURL);
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(c.locale), status);
-        EXPECT_EQ(Import("List Visits", 2, logtest::Encode(log), c.webURL), 1);
+        EXPECT_EQ(Import("List Visits", c.type, logtest::Encode(log), c.webURL), 1);
         icu::Locale::setDefault(saved, status);
         std::vector<std::string> users;
         for (const Row& r : db_->Read(kVisits)) {

@@ -247,7 +247,8 @@ TEST_F(ReaderTest, TextsAreDecodedFromWindows1252) {
 }
 
 // The walk over views, whose ASCII texts are handed on undecoded, gives the
-// same texts as decoding every one: a byte from 0x80 at every place of texts
+// same texts as decoding every one, as does a view that does not say which
+// texts are ASCII: a byte from 0x80 at every place of texts
 // of every length, and in the text after each (past the NUL in one word).
 TEST_F(ReaderTest, ViewsDecodeAsTheEntriesDo) {
     std::vector<Entry> log;
@@ -274,14 +275,20 @@ TEST_F(ReaderTest, ViewsDecodeAsTheEntriesDo) {
     ASSERT_EQ(reader.OpenLog(path), 0);
     DUVEzo::UsageLogEntryView view;
     DUVEzo::EntryDecoder decoder;
+    DUVEzo::EntryDecoder blindDecoder;
     for (const UsageLogEntry& expected : decoded) {
         ASSERT_EQ(reader.NextEntry(view), UsageLogReader::kEntry);
-        const DUVEzo::UsageLogEntryText& text = decoder.Decode(view);
-        ASSERT_EQ(text.SiteUrl, expected.SiteUrl);
-        ASSERT_EQ(text.WebPath, expected.WebPath);
-        ASSERT_EQ(text.DocumentPath, expected.DocumentPath);
-        ASSERT_EQ(text.UserName, expected.UserName);
-        ASSERT_EQ(text.TimeOfDay, expected.TimeOfDay);
+        // The same view as a caller might build it, telling nothing of its texts.
+        DUVEzo::UsageLogEntryView blind = view;
+        blind.AsciiTexts = 0;
+        for (const DUVEzo::UsageLogEntryText* text :
+             {&decoder.Decode(view), &blindDecoder.Decode(blind)}) {
+            ASSERT_EQ(text->SiteUrl, expected.SiteUrl);
+            ASSERT_EQ(text->WebPath, expected.WebPath);
+            ASSERT_EQ(text->DocumentPath, expected.DocumentPath);
+            ASSERT_EQ(text->UserName, expected.UserName);
+            ASSERT_EQ(text->TimeOfDay, expected.TimeOfDay);
+        }
     }
     EXPECT_EQ(reader.NextEntry(view), UsageLogReader::kEndOfLog);
     reader.CloseLog();
