@@ -114,7 +114,14 @@ void PostgresBackend::EndCopy() {
 }
 
 void PostgresBackend::StartCopy(PostgresCopyWriter* writer) {
-    EndCopy();
+    // The writer may hold the session already: its last batch was stored
+    // while it built this one.
+    if (copying_ != writer) {
+        EndCopy();
+    }
+    // A server that ended an idle session said why before it went; that is
+    // read here, where libpq would only see the socket closed.
+    PQconsumeInput(connection_.get());
     if (PQstatus(connection_.get()) != CONNECTION_OK) {
         throw DataError(TakeFailure().message);
     }

@@ -51,7 +51,8 @@ class PostgresBackend final : public AdoConnection::Backend {
     std::optional<TableInfo> FindTable(const TableReference& table) override;
     std::unique_ptr<RowWriter> OpenWriter(const TableInfo& table) override;
 
-    // For the writers: one COPY runs on the session at a time.
+    // For the writers: one writer holds the session at a time, from its
+    // first row until it has ended its COPY and taken the outcome.
     PGconn* Handle() const { return connection_.get(); }
     void StartCopy(PostgresCopyWriter* writer);
     void CopyEnded(PostgresCopyWriter* writer);

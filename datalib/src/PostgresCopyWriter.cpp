@@ -1,10 +1,6 @@
 #include "PostgresCopyWriter.h"
 
 #include <string_view>
-#include <chrono>
-#include <cstdio>
-struct TmpT{double send=0,end=0,start=0;int n=0;~TmpT(){std::fprintf(stderr,"TIMING send %.0f end %.0f start %.0f n %d\n",send,end,start,n);}};static TmpT tmpT;
-using TmpC=std::chrono::steady_clock;static double TmpMs(TmpC::time_point a){return std::chrono::duration<double,std::milli>(TmpC::now()-a).count();}
 
 #include "PostgresBackend.h"
 #include "SqlText.h"
@@ -43,8 +39,10 @@ void PostgresCopyWriter::Write(const RowValues& row) {
     if (!backend_) {
         throw DataError("the connection of the record set is closed");
     }
-    if (!copying_) {
-        auto t=TmpC::now();backend_->StartCopy(this);tmpT.start+=TmpMs(t);
+    // Rows that follow a batch still being stored wait in the buffer; the
+    // COPY that takes them starts once that batch's outcome is known.
+    if (!copying_ && !ending_ && rows_ == 0) {
+        backend_->StartCopy(this);
         copying_ = true;
     }
     for (std::size_t i = 0; i < columns_; ++i) {
@@ -59,11 +57,10 @@ void PostgresCopyWriter::Write(const RowValues& row) {
     }
     batch_ += '\n';
     ++rows_;
-    if (batch_.size() - sent_ >= kSendSize) {
-        Send();
-    }
     if (rows_ >= backend_->BatchSize()) {
-        EndCopy();
+        EndBatch();
+    } else if (batch_.size() - sent_ >= kSendSize) {
+        Send();
     }
 }
 
@@ -84,27 +81,85 @@ void PostgresCopyWriter::Finish() {
 }
 
 void PostgresCopyWriter::EndCopy() {
-    if (!copying_) {
+    if (!copying_ && !ending_ && rows_ == 0) {
+        backend_->CopyEnded(this);
         return;
     }
-    if (sent_ < batch_.size()) {
+    // A refused row of the batch ended last must not cost the rows after it:
+    // they are still stored, and both failures are told.
+    std::string failure;
+    auto attempt = [&failure](auto step) {
+        try {
+            step();
+        } catch (const DataError& e) {
+            failure += failure.empty() ? "" : "; ";
+            failure += e.what();
+        }
+    };
+    if (ending_) {
+        attempt([this] { TakeEnded(); });
+    }
+    if (copying_ || rows_ > 0) {
+        attempt([this] {
+            EndBatch();
+            TakeEnded();
+        });
+    }
+    Ended();
+    if (!failure.empty()) {
+        throw DataError(failure);
+    }
+}
+
+void PostgresCopyWriter::EndBatch() {
+    if (!copying_ || sent_ < batch_.size()) {
         Send();
     }
-    auto t=TmpC::now();
     if (PQputCopyEnd(backend_->Handle(), nullptr) != 1) {
         Fail();
     }
-    if (auto failure = backend_->TakeCopyResults()) {
-        Failed(*failure);
+    // The buffers trade places, so neither is allocated again.
+    std::swap(ended_, batch_);
+    batch_.clear();
+    endedRows_ = rows_;
+    sent_ = 0;
+    rows_ = 0;
+    copying_ = false;
+    ending_ = true;
+}
+
+void PostgresCopyWriter::TakeEnded() {
+    ending_ = false;
+    std::optional<ServerFailure> failure = backend_->TakeCopyResults();
+    const std::size_t endedRows = endedRows_;
+    endedRows_ = 0;
+    if (!failure) {
+        ended_.clear();
+        return;
     }
-    tmpT.end+=TmpMs(t);tmpT.n++;
-    Ended();
+    if (failure->RefusedRow() && PQstatus(backend_->Handle()) == CONNECTION_OK) {
+        std::string message = failure->message + StoreAllBut(ended_, failure->copyLine);
+        ended_.clear();
+        throw DataError(message);
+    }
+    ended_.clear();
+    // The rows waiting for the next COPY go with the session.
+    Lost(failure->message, endedRows + rows_);
 }
 
 void PostgresCopyWriter::Send() {
+    if (ending_) {
+        TakeEnded();
+    }
+    if (!copying_) {
+        try {
+            backend_->StartCopy(this);
+        } catch (const DataError& e) {
+            Lost(e.what(), rows_);
+        }
+        copying_ = true;
+    }
     PGconn* connection = backend_->Handle();
-    auto t=TmpC::now();
-    struct G{TmpC::time_point t;~G(){tmpT.send+=TmpMs(t);}} g{t};
     if (PQputCopyData(connection, batch_.data() + sent_, static_cast<int>(batch_.size() - sent_)) !=
         1) {
         Fail();
@@ -129,12 +184,17 @@ void PostgresCopyWriter::Fail() {
 }
 
 void PostgresCopyWriter::Failed(const ServerFailure& failure) {
-    std::string message = failure.message;
-    if (failure.RefusedRow() && PQstatus(backend_->Handle()) == CONNECTION_OK) {
-        message += StoreAllBut(failure.copyLine);
-    } else if (rows_ > 0) {
-        message +=
-            " (the " + std::to_string(rows_) + " rows since the last commit were not stored)";
+    if (!failure.RefusedRow() || PQstatus(backend_->Handle()) != CONNECTION_OK) {
+        Lost(failure.message, rows_);
+    }
+    std::string message = failure.message + StoreAllBut(batch_, failure.copyLine);
+    Ended();
+    throw DataError(message);
+}
+
+void PostgresCopyWriter::Lost(std::string message, std::size_t rows) {
+    if (rows > 0) {
+        message += " (the " + std::to_string(rows) + " rows since the last commit were not stored)";
     }
     Ended();
     throw DataError(message);
@@ -142,9 +202,9 @@ void PostgresCopyWriter::Failed(const ServerFailure& failure) {
 
 // Stores the batch again without the refused row (and without any further
 // row the server refuses); says what became of the batch.
-std::string PostgresCopyWriter::StoreAllBut(long refusedLine) {
+std::string PostgresCopyWriter::StoreAllBut(const std::string& batch, long refusedLine) {
     std::vector<std::string_view> lines;
-    std::string_view all(batch_);
+    std::string_view all(batch);
     for (std::size_t start = 0; start < all.size();) {
         std::size_t end = all.find('\n', start);
         lines.push_back(all.substr(start, end + 1 - start));

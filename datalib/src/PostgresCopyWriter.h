@@ -1,5 +1,7 @@
 // Adds rows to one table of a PostgreSQL server: each batch is one
 // COPY ... FROM STDIN, which the server stores as a whole when it ends.
+// While the server stores a batch, the next one is built: its outcome is
+// taken before anything more is sent, or at the latest by EndCopy.
 #pragma once
 
 #include <string>
@@ -22,15 +24,21 @@ class PostgresCopyWriter final : public RowWriter {
     bool IsAttached() const override { return backend_ != nullptr; }
 
     const std::string& CopySql() const { return copySql_; }
-    // Ends the batch's COPY; the server then stores it.
+    // Ends the batch's COPY and waits until the server has stored every
+    // row written so far.
     void EndCopy();
     void Detach() { backend_ = nullptr; }
 
   private:
     void Send();
+    // Ends the batch's COPY without waiting for the server to store it.
+    void EndBatch();
+    // Takes the outcome of the batch ended last; raises its failure.
+    void TakeEnded();
     [[noreturn]] void Fail();
     [[noreturn]] void Failed(const ServerFailure& failure);
-    std::string StoreAllBut(long refusedLine);
+    [[noreturn]] void Lost(std::string message, std::size_t rows);
+    std::string StoreAllBut(const std::string& batch, long refusedLine);
     void Ended();
 
     PostgresBackend* backend_;  // not owned; cleared when the backend lets go
@@ -41,7 +49,12 @@ class PostgresCopyWriter final : public RowWriter {
     std::string batch_;
     std::size_t sent_ = 0;
     std::size_t rows_ = 0;
-    bool copying_ = false;
+    bool copying_ = false;  // the server is inside this batch's COPY
+    // The batch whose COPY was ended and whose outcome is not yet taken;
+    // no COPY is started until it is.
+    std::string ended_;
+    std::size_t endedRows_ = 0;
+    bool ending_ = false;
 };
 
 }  // namespace Zorvat::Application::Data

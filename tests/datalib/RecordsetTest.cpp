@@ -239,6 +239,9 @@ TEST_P(RecordsetTest, ARefusedRowRaisesAndCostsNoOtherRow) {
         {"the only row refused", 1, {0}, 0, 1},
         {"two refused in one batch of many pieces", 3000, {10, 2999}, 0, 1},
         {"refused rows in two batches ended by Update", 25, {3, 12, 13}, 10, 2},
+        // The first batch's refusal is learnt while the next one is pending.
+        {"a refused row learnt by Close, the rows after it pending", 15, {3}, 10, 1},
+        {"refused rows in the ended batch and the pending one", 15, {3, 12}, 10, 1},
     };
     const std::string note(200, 'n');
     for (const Case& c : cases) {

@@ -106,9 +106,10 @@ TEST(ServerLossTest, RefusedConnectionLeavesTheRecordSetUnopened) {
     EXPECT_FALSE(connection.Close());
 }
 
-// The batch in flight is lost with the server; the batches before it stay,
-// and the failure is raised soon, with the server's own account: at the next
-// piece sent to the server, or at the latest when the batch ends.
+// The batch in flight is lost with the server (and the batch ended last, if
+// its commit had not come back); the batches before it stay, every lost row
+// is counted, and the failure is raised soon, with the server's own account:
+// at the next piece sent to the server, or at the latest when the batch ends.
 TEST(ServerLossTest, ServerStoppedMidImportRaisesAndKeepsCommittedBatches) {
     SkipWithoutServer();
     struct Case {
@@ -164,9 +165,20 @@ TEST(ServerLossTest, ServerStoppedMidImportRaisesAndKeepsCommittedBatches) {
         ASSERT_TRUE(server.Restart());
         AdoConnection check(server.Uri());
         ASSERT_TRUE(check.Open()) << check.LastError();
+        const auto rows = check.Query("SELECT count(*) FROM \"tblList_Hits_Summary\"");
+        ASSERT_EQ(rows.size(), 1u);
+        const std::size_t stored = std::stoul(*rows[0][0]);
+        // The batch ended last before the stop may still have been storing
+        // when the server went; then it is lost too, and counted.
         const std::size_t committed = static_cast<std::size_t>(c.before) / c.batch * c.batch;
-        EXPECT_EQ(check.Query("SELECT count(*) FROM \"tblList_Hits_Summary\""),
-                  (std::vector<AdoConnection::Row>{{std::to_string(committed)}}));
+        EXPECT_TRUE(stored == committed || stored + c.batch == committed) << stored;
+        // Every row is either stored or counted as not stored, the one whose
+        // Update raised included.
+        const std::size_t count = message.rfind("(the ");
+        ASSERT_NE(count, std::string::npos) << message;
+        EXPECT_EQ(stored + std::stoul(message.substr(count + 5)),
+                  static_cast<std::size_t>(c.before + addedAfterStop + 1))
+            << message;
     }
 }
 
