@@ -20,6 +20,10 @@ namespace Zorvat::Application::Data {
 // enough that a lost server loses little (see bench_datalib).
 inline constexpr std::size_t kDefaultBatchSize = 10000;
 
+// A server pays a round trip and a COPY set-up per batch, during which it
+// idles; larger batches keep it busy (see bench_import).
+inline constexpr std::size_t kServerBatchSize = 50000;
+
 // The row a record set is building: a text per column, NULL where unset.
 // A column's text stays from row to row; version counts its changes, so a
 // writer can keep what it bound for a value that did not change (the date

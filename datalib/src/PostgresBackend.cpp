@@ -20,7 +20,9 @@ std::string Trimmed(const char* message) {
 
 }  // namespace
 
-PostgresBackend::PostgresBackend(std::string uri) : uri_(std::move(uri)) {}
+PostgresBackend::PostgresBackend(std::string uri) : uri_(std::move(uri)) {
+    SetBatchSize(kServerBatchSize);
+}
 
 PostgresBackend::~PostgresBackend() {
     try {
