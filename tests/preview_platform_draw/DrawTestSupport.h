@@ -7,7 +7,20 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "platform/PlatformError.h"
+
 namespace drawtest {
+
+// The number of the platform error that f raises, or 0 when it raises none.
+template <class F>
+int ErrorNumber(F&& f) {
+    try {
+        f();
+    } catch (const KOLVEPreview::PlatformError& e) {
+        return e.Number();
+    }
+    return 0;
+}
 
 // A folder of its own for each test, removed afterwards.
 class TempFolder {

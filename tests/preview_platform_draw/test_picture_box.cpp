@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "DrawTestSupport.h"
 #include "platform/PictureBox.h"
 #include "platform/PictureRecorder.h"
 #include "platform/PlatformError.h"
@@ -15,16 +16,6 @@ Picture Filled(double w, double h, unsigned color) {
     PictureRecorder rec;
     rec.FillRect(0, 0, w, h, color);
     return rec.Finish(w, h);
-}
-
-template <class F>
-int ErrorNumber(F&& f) {
-    try {
-        f();
-    } catch (const PlatformError& e) {
-        return e.Number();
-    }
-    return 0;
 }
 
 }  // namespace
@@ -177,11 +168,11 @@ TEST(PictureBox, ScaleOriginShiftsDrawing) {
 
 TEST(PictureBox, BadValuesRaiseInvalidPropertyValue) {
     PictureBox box;
-    EXPECT_EQ(ErrorNumber([&] { box.SetWidth(-1); }), 380);
-    EXPECT_EQ(ErrorNumber([&] { box.SetFontSize(0); }), 380);
-    EXPECT_EQ(ErrorNumber([&] { box.SetFontName(""); }), 380);
-    EXPECT_EQ(ErrorNumber([&] { box.SetBorderStyle(3); }), 380);
-    EXPECT_EQ(ErrorNumber([&] { box.Line(0, 0, std::nan(""), 0); }), 380);
+    EXPECT_EQ(drawtest::ErrorNumber([&] { box.SetWidth(-1); }), 380);
+    EXPECT_EQ(drawtest::ErrorNumber([&] { box.SetFontSize(0); }), 380);
+    EXPECT_EQ(drawtest::ErrorNumber([&] { box.SetFontName(""); }), 380);
+    EXPECT_EQ(drawtest::ErrorNumber([&] { box.SetBorderStyle(3); }), 380);
+    EXPECT_EQ(drawtest::ErrorNumber([&] { box.Line(0, 0, std::nan(""), 0); }), 380);
     EXPECT_EQ(box.Width(), 1500);  // unchanged
     EXPECT_TRUE(box.Drawings().empty());
 }

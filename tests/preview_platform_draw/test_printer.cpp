@@ -14,16 +14,6 @@ using drawtest::ReadPdfWords;
 
 namespace {
 
-template <class F>
-int ErrorNumber(F&& f) {
-    try {
-        f();
-    } catch (const PlatformError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 class PrinterTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -249,7 +239,7 @@ TEST_F(PrinterTest, InvalidSettingsRaiseInvalidPropertyValue) {
         [&] { printer.SetFontSize(-2); },
     };
     for (const auto& set : cases) {
-        EXPECT_EQ(ErrorNumber(set), 380);
+        EXPECT_EQ(drawtest::ErrorNumber(set), 380);
     }
     EXPECT_EQ(printer.Orientation(), 1);
     EXPECT_EQ(printer.PaperSize(), 9);

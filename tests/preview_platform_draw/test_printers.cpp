@@ -2,6 +2,7 @@
 
 #include <QPrinterInfo>
 
+#include "DrawTestSupport.h"
 #include "platform/Printers.h"
 
 using namespace KOLVEPreview;
@@ -21,16 +22,6 @@ class PrintersTest : public ::testing::Test {
     void TearDown() override { Printers::UnregisterAll(); }
 };
 
-template <class F>
-int ErrorNumber(F&& f) {
-    try {
-        f();
-    } catch (const PlatformError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 }  // namespace
 
 // Without print queues only what is registered is listed.
@@ -38,8 +29,8 @@ TEST_F(PrintersTest, EmptyWithoutRegisteredPrinters) {
     EXPECT_EQ(Printers::Count(), 0);
     EXPECT_FALSE(Printers::HasCurrent());
     EXPECT_EQ(Printers::CurrentIndex(), -1);
-    EXPECT_EQ(ErrorNumber([] { Printers::Current(); }), 482);
-    EXPECT_EQ(ErrorNumber([] { Printers::Item(0); }), 9);
+    EXPECT_EQ(drawtest::ErrorNumber([] { Printers::Current(); }), 482);
+    EXPECT_EQ(drawtest::ErrorNumber([] { Printers::Item(0); }), 9);
 }
 
 TEST_F(PrintersTest, FirstRegisteredIsCurrentUntilAnotherIsChosen) {
@@ -54,7 +45,7 @@ TEST_F(PrintersTest, FirstRegisteredIsCurrentUntilAnotherIsChosen) {
     EXPECT_EQ(Printers::CurrentIndex(), 1);
     Printers::SetCurrent(0);
     EXPECT_EQ(&Printers::Current(), &Printers::Item(0));
-    EXPECT_EQ(ErrorNumber([] { Printers::SetCurrent(2); }), 9);
+    EXPECT_EQ(drawtest::ErrorNumber([] { Printers::SetCurrent(2); }), 9);
     EXPECT_EQ(Printers::IndexOf("Recorder"), 1);
     EXPECT_EQ(Printers::IndexOf("RECORDER"), -1);
 }
@@ -68,7 +59,7 @@ TEST_F(PrintersTest, RegisteringANameAgainKeepsThePrinterAndItsSettings) {
     EXPECT_EQ(again.Target(), "/tmp/b.pdf");
     EXPECT_EQ(again.ScaleWidth(), again.Width());
     EXPECT_EQ(again.Orientation(), 2);
-    EXPECT_EQ(ErrorNumber([] { Printers::RegisterPdfPrinter(" ", "/tmp/c.pdf"); }), 380);
+    EXPECT_EQ(drawtest::ErrorNumber([] { Printers::RegisterPdfPrinter(" ", "/tmp/c.pdf"); }), 380);
 }
 
 TEST_F(PrintersTest, RemovingTheCurrentPrinterFallsBackToTheDefault) {
