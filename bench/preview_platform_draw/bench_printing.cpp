@@ -1,7 +1,9 @@
 // Printing speed and memory: report pages into a PDF, as the page printer
 // sends them (page number, header lines, separator, framed grid picture).
 #include <benchmark/benchmark.h>
+
 #include <sys/resource.h>
+#include "QtBenchEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -176,7 +178,7 @@ BENCHMARK(BM_RasterisePageForScreen)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    kolvebench::PrepareQtEnvironment();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

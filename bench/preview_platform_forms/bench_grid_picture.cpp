@@ -7,9 +7,9 @@
 #include <KOLVEPreview/VSFlexGrid.h>
 #include <benchmark/benchmark.h>
 
+#include "QtBenchEnvironment.h"
+
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <array>
 
 namespace KOLVEPreview {
@@ -142,14 +142,7 @@ BENCHMARK(BM_SizesOfAMillionRows)->Unit(benchmark::kMillisecond);
 }  // namespace KOLVEPreview
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString dir = QDir::temp().filePath(QStringLiteral("xdg-kolve-bench"));
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
-    }
+    kolvebench::PrepareQtEnvironment();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

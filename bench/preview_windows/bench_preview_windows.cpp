@@ -5,6 +5,8 @@
 #include <KOLVEPreview/VSFlexGrid.h>
 #include <benchmark/benchmark.h>
 
+#include "QtBenchEnvironment.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -108,9 +110,7 @@ BENCHMARK(BM_PreviewPageChangeActualSize)->Unit(benchmark::kMillisecond)->MinTim
 
 int main(int argc, char** argv) {
     using namespace KOLVEPreview;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    kolvebench::PrepareQtEnvironment();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RegisterPreviewWindows();

@@ -91,8 +91,16 @@ qint16 PageLayout::ChooseMode(qint32 totalWidth, double drawingWidth, qint16 row
 }
 
 void PageLayout::OnePage(PrintSettingsFields& s) const {
+    SinglePage(s, grid_.FixedRows() == 0 ? 0.0f : s.sStartRow + 1);
+}
+
+void PageLayout::HeadingsOnly(PrintSettingsFields& s) const {
+    SinglePage(s, 1);
+}
+
+void PageLayout::SinglePage(PrintSettingsFields& s, float firstRow) const {
     DataInfoRec page;
-    page.sSRow = grid_.FixedRows() == 0 ? 0.0f : s.sStartRow + 1;
+    page.sSRow = firstRow;
     page.sERow = static_cast<float>(grid_.Rows() - 1);
     page.sSCol = 1;
     page.sECol = static_cast<float>(grid_.Cols() - 1);

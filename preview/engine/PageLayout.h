@@ -44,6 +44,8 @@ class PageLayout {
 
     // Mode 2: one record of the whole grid.
     void OnePage(PrintSettingsFields& s) const;
+    // A grid with no data row or column to cut: one page of the headings.
+    void HeadingsOnly(PrintSettingsFields& s) const;
     // Modes 1 and 4 (mode 4 crosses each row band with the column bands
     // already cut; with none, only the heading column, each row band is one
     // page). Writes the table record by record, so a failure leaves it as
@@ -56,6 +58,9 @@ class PageLayout {
     qint32 ColCost(int col) const;
 
   private:
+    // The table of one page: rows from firstRow, columns from 1, to the last.
+    void SinglePage(PrintSettingsFields& s, float firstRow) const;
+
     const GridControl& grid_;
     double drawingWidth_;
     double drawingHeight_;

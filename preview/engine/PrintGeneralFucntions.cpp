@@ -134,16 +134,7 @@ void CalculagePrintDataSettings() {
         }
         const GridControl& grid = SourceGrid();
         if (s.iTotalPages == 0 && (grid.Rows() <= 1 || grid.Cols() <= 1)) {
-            // No data row (or column) to cut: one page of the headings alone.
-            DataInfoRec page;
-            page.sSRow = 1;
-            page.sERow = static_cast<float>(grid.Rows() - 1);
-            page.sSCol = 1;
-            page.sECol = static_cast<float>(grid.Cols() - 1);
-            page.iPageNo = 1;
-            s.DataInfo.Resize(1);
-            s.DataInfo(1) = page;
-            s.iTotalPages = 1;
+            layout.HeadingsOnly(s);
         }
         s.iCurrPage = 1;
         if (s.iLayoutMode != LayoutMode::kOnePage) {
