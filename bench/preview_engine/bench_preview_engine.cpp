@@ -14,9 +14,9 @@
 
 #include "core/PrintControlVariables.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/MessageBox.h"
-#include "platform/PictureBox.h"
-#include "platform/Printers.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/Numeric.h"
 #include "engine/EngineCommon.h"
 #include "engine/PageLayout.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
 

@@ -5,8 +5,8 @@
 #include "core/Numeric.h"
 #include "engine/EngineCommon.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/PictureBox.h"
-#include "platform/Printers.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
 

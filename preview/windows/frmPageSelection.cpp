@@ -4,7 +4,7 @@
 #include <QRadioButton>
 
 #include "core/PrintControlVariables.h"
-#include "platform/Controls.h"
+#include "platform/forms/Controls.h"
 
 namespace KOLVEPreview {
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "core/WindowInterfaces.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 class QPushButton;
 class QRadioButton;

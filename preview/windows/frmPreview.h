@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "core/WindowInterfaces.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/PictureBox.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
 
 class QAction;
 class QLabel;

@@ -10,10 +10,10 @@
 #include <QPushButton>
 
 #include "core/LogError.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/PictureBox.h"
-#include "platform/Printers.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
+#include "platform/print/Printers.h"
 #include "windows/frmPreview.h"
 
 namespace KOLVEPreview {

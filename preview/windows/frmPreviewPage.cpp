@@ -6,7 +6,7 @@
 #include "core/Numeric.h"
 #include "core/PrintControlVariables.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 #include "windows/frmPreview.h"
 #include "windows/frmPreviewControls.h"
 

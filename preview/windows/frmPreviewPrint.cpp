@@ -8,7 +8,7 @@
 #include "core/PrintControlVariables.h"
 #include "engine/PrintDialogModule.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 #include "windows/ScreenAccess.h"
 #include "windows/frmPreview.h"
 #include "windows/frmPreviewControls.h"

@@ -13,9 +13,9 @@
 
 #include "core/PrintControlVariables.h"
 #include "core/WindowInterfaces.h"
-#include "platform/MessageBox.h"
-#include "platform/PictureBox.h"
-#include "platform/Printer.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/print/Printer.h"
 
 namespace KOLVEPreview::testing {
 

@@ -6,7 +6,7 @@
 
 #include "EngineFixture.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/TextMetrics.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace KOLVEPreview::testing {
 namespace {

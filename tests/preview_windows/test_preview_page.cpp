@@ -4,7 +4,7 @@
 
 #include "WindowsFixture.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "WindowsFixture.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "WindowsFixture.h"
-#include "platform/Printers.h"
-#include "platform/WindowUpdateLock.h"
+#include "platform/forms/WindowUpdateLock.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {
