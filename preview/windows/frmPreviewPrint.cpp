@@ -1,11 +1,10 @@
 // The preview's print commands: Print (one page, the page on screen or all
 // pages), Setup (printer and paper, then a fresh layout in the same view) and
 // Option (the page number's corner).
-#include <cmath>
-
 #include "core/LogError.h"
 #include "core/Numeric.h"
 #include "core/PrintControlVariables.h"
+#include "engine/PageComposition.h"
 #include "engine/PrintDialogModule.h"
 #include "engine/PrintGeneralFucntions.h"
 #include "platform/print/Printers.h"
@@ -37,8 +36,7 @@ void frmPreview::PrintOnePage() {
     PrintPageNo(s.iCurrPage);
     PrintReportHeader();
     const PictureBox& grid = C().pbTemp;
-    const qint32 x = ToLong(std::abs(printer.ScaleWidth() / 2 - grid.ScaleWidth() / 2));
-    printer.PaintPicture(grid.GetPicture(), x, 1500);
+    sheet::PlaceGrid(printer, grid.GetPicture(), grid.ScaleWidth(), printer.ScaleWidth());
     printer.EndDoc();
     SetPointer(kPointerDefault);
 }
