@@ -9,8 +9,6 @@ namespace KOLVEPreview {
 
 namespace {
 
-const QString kDefaultFont = QStringLiteral("Times New Roman");
-
 // The rule of every title line: only given values are stored.
 void SetTitle(QString& text, qint16& align, QString& font, qint16& size, const QString& message,
               TitleAlignment alignment, const QString& fontName, qint16 fontSize) {
@@ -34,8 +32,10 @@ void SetTitle(QString& text, qint16& align, QString& font, qint16& size, const Q
 
 IPrinter::IPrinter() {
     PrintControlVariables& s = Settings();
-    s.strTitle1Font = s.strTitle2Font = s.strTitle3Font = s.strTitle4Font = kDefaultFont;
-    s.iTitle1Align = s.iTitle2Align = s.iTitle3Align = s.iTitle4Align = ALIGNCENTER;
+    s.strTitle1Font = s.strTitle2Font = s.strTitle3Font = s.strTitle4Font =
+        TitleDefaults::FontName();
+    s.iTitle1Align = s.iTitle2Align = s.iTitle3Align = s.iTitle4Align = TitleDefaults::Alignment;
+    // The record's own starting sizes, not the calls' defaults.
     s.iTitle1Size = 16;
     s.iTitle2Size = 12;
     s.iTitle3Size = 10;

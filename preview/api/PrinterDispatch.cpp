@@ -68,15 +68,14 @@ class Arguments {
     const std::vector<Variant>& args_;
 };
 
-const QString kTimes = QStringLiteral("Times New Roman");
-
 using TitleSetter = void (IPrinter::*)(const QString&, TitleAlignment, const QString&, qint16);
 
 Variant CallTitle(IPrinter& printer, TitleSetter setter, qint16 defaultSize,
                   const std::vector<Variant>& args) {
     const Arguments a(args, 1, 4);
-    (printer.*setter)(a[0].ToString(), static_cast<TitleAlignment>(a.Int32(1, ALIGNCENTER)),
-                      a.String(2, kTimes), a.Int16(3, defaultSize));
+    (printer.*setter)(a[0].ToString(),
+                      static_cast<TitleAlignment>(a.Int32(1, TitleDefaults::Alignment)),
+                      a.String(2, TitleDefaults::FontName()), a.Int16(3, defaultSize));
     return {};
 }
 
@@ -109,28 +108,29 @@ Variant PrinterDispatch::Invoke(DISPID dispid, InvokeKind kind, const std::vecto
         case DispId::CurrDate:
             if (method) {
                 const Arguments a(args, 1, 3);
-                p.CurrDate(a[0].ToString(), a.String(1, kTimes), a.Int16(2, 10));
+                p.CurrDate(a[0].ToString(), a.String(1, TitleDefaults::FontName()),
+                           a.Int16(2, TitleDefaults::CurrDateSize));
                 return {};
             }
             break;
         case DispId::Title1:
             if (method) {
-                return CallTitle(p, &IPrinter::Title1, 16, args);
+                return CallTitle(p, &IPrinter::Title1, TitleDefaults::Title1Size, args);
             }
             break;
         case DispId::Title4:
             if (method) {
-                return CallTitle(p, &IPrinter::Title4, 16, args);
+                return CallTitle(p, &IPrinter::Title4, TitleDefaults::Title4Size, args);
             }
             break;
         case DispId::Title2:
             if (method) {
-                return CallTitle(p, &IPrinter::Title2, 12, args);
+                return CallTitle(p, &IPrinter::Title2, TitleDefaults::Title2Size, args);
             }
             break;
         case DispId::Title3:
             if (method) {
-                return CallTitle(p, &IPrinter::Title3, 12, args);
+                return CallTitle(p, &IPrinter::Title3, TitleDefaults::Title3Size, args);
             }
             break;
         case DispId::IsDefaultPrinter:

@@ -20,7 +20,7 @@ namespace KOLVEPreview {
 
 struct frmPreview::Controls {
     ControlArray<QPushButton> cmdOperations;  // 0 Print, 1 Setup, 2 Zoom, 3 Option, 4 Close
-    ControlArray<QPushButton> cmdMove;        // 0 first, 1 previous, 2 next, 3 last
+    ControlArray<QPushButton> cmdMove;        // by MoveButton
     QPointer<QLabel> lbPageNo;
     PictureBox pbBase;      // the viewport
     PictureBox pbData;      // the page as the user sees it

@@ -1,6 +1,8 @@
 // The preview's print commands: Print (one page, the page on screen or all
 // pages), Setup (printer and paper, then a fresh layout in the same view) and
 // Option (the page number's corner).
+#include <QScopeGuard>
+
 #include "core/LogError.h"
 #include "core/Numeric.h"
 #include "core/PrintControlVariables.h"
@@ -51,11 +53,11 @@ void frmPreview::PrintData() {
         SetPointer(kPointerHourglass);
         s.frmPageSelection().ShowModal();
         SetPointer(kPointerDefault);
-        switch (s.iPageSelection) {
-            case 2:
+        switch (static_cast<PageChoice>(s.iPageSelection)) {
+            case PageChoice::CurrentPage:
                 PrintOnePage();
                 break;
-            case 1:
+            case PageChoice::AllPages:
                 SetPointer(kPointerHourglass);
                 CurrentPrinter().SetFontName(s.strPrinterFont);
                 PrintAllPages(C().GData, C().pbTemp);
@@ -72,21 +74,16 @@ void frmPreview::ShowPrintSetup() {
     CatchingAndUnload("ShowPrintSetup", [this] {
         PrintControlVariables& s = Settings();
         s.bRecalcPages = true;
-        inPrinterDialog_ = true;
-        try {
+        {
+            inPrinterDialog_ = true;
+            const auto dialogClosed = qScopeGuard([this] { inPrinterDialog_ = false; });
             ShowPrinterDlg(*this, kPrintSetupFlags);
-        } catch (...) {
-            inPrinterDialog_ = false;
-            throw;
         }
-        inPrinterDialog_ = false;
         if (!IsLoaded()) {
             return;
         }
         // The application-wide hourglass must not outlive a failure.
-        struct PointerBack {
-            ~PointerBack() { screen::SetMousePointer(kPointerDefault); }
-        } pointerBack;
+        const auto pointerBack = qScopeGuard([] { screen::SetMousePointer(kPointerDefault); });
         screen::SetMousePointer(kPointerHourglass);
         SizeSheetSurface();
         LayOut();

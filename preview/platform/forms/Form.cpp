@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <algorithm>
 
@@ -294,19 +295,21 @@ void Form::Load() {
     auto client = std::make_unique<Client>(*this, FlagsFor(design_));
     widget_ = client.get();
     mousePointer_ = kPointerDefault;
-    try {
+    {
+        // A failed load leaves the form unloaded.
+        auto unloaded = qScopeGuard([&] {
+            if (widget_ == client.get())
+                widget_ = nullptr;
+            client->Detach();
+            RemoveShown(this);
+        });
         client->setWindowTitle(design_.caption);
         SetClientSize(design_.clientWidth, design_.clientHeight);
         if (design_.keyPreview)
             qApp->installEventFilter(new KeyPreviewFilter(*client));
         CreateControls(*client);
         OnLoad();
-    } catch (...) {
-        if (widget_ == client.get())
-            widget_ = nullptr;
-        client->Detach();
-        RemoveShown(this);
-        throw;
+        unloaded.dismiss();
     }
     if (widget_ == client.get())
         FormsState().loaded.push_back(this);
