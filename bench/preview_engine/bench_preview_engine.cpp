@@ -14,9 +14,9 @@
 
 #include "core/PrintControlVariables.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/MessageBox.h"
-#include "platform/PictureBox.h"
-#include "platform/Printers.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
 namespace {
@@ -29,10 +29,12 @@ class BenchPreview : public PreviewWindow {
     void ShowModal() override {}
     void Unload() override {}
     QWidget* OwnerWidget() override { return nullptr; }
-    bool MoveEnabled(int index) const override { return move[index]; }
-    void SetMoveEnabled(int index, bool enabled) override { move[index] = enabled; }
+    bool MoveEnabled(MoveButton button) override { return move[static_cast<int>(button)]; }
+    void SetMoveEnabled(MoveButton button, bool enabled) override {
+        move[static_cast<int>(button)] = enabled;
+    }
     void RefreshPageLabel() override {}
-    QString PageLabelCaption() const override { return label; }
+    QString PageLabelCaption() override { return label; }
     void SetPageLabelCaption(const QString& caption) override { label = caption; }
     void CopyMorePagesA(float, float, float, float) override {}
     GridControl& GData() override { return grid; }

@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "platform/PictureBox.h"
-#include "platform/PictureRaster.h"
-#include "platform/Printers.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/draw/PictureRaster.h"
+#include "platform/print/Printers.h"
 
 using namespace KOLVEPreview;
 

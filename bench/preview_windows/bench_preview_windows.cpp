@@ -13,9 +13,9 @@
 #include <cstdio>
 
 #include "core/PrintControlVariables.h"
-#include "platform/MessageBox.h"
-#include "platform/PaperSizes.h"
-#include "platform/Printers.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/print/PaperSizes.h"
+#include "platform/print/Printers.h"
 #include "windows/WindowRegistration.h"
 #include "windows/frmPreview.h"
 
@@ -62,7 +62,7 @@ frmPreview& Preview() {
 // One step forward, or back to page 1 from the last page.
 void NextPage(frmPreview& preview) {
     const PrintControlVariables& s = Settings();
-    preview.cmdMove(s.iCurrPage < s.iTotalPages ? 2 : 0).click();
+    preview.cmdMove(s.iCurrPage < s.iTotalPages ? MoveButton::Next : MoveButton::First).click();
 }
 
 void CheckPages(benchmark::State& state) {

@@ -2,10 +2,10 @@
 // the error type, pictures, drawing surfaces and the grid control.
 #pragma once
 
-#include "platform/DrawingSurface.h"
-#include "platform/GridControl.h"
-#include "platform/Picture.h"
-#include "platform/PlatformError.h"
+#include "platform/base/PlatformError.h"
+#include "platform/draw/DrawingSurface.h"
+#include "platform/draw/Picture.h"
+#include "platform/grid/GridControl.h"
 
 namespace KOLVEPreview::core {
 using KOLVEPreview::DrawingSurface;

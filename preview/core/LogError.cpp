@@ -8,7 +8,7 @@
 #include <new>
 
 #include "core/PrintControlVariables.h"
-#include "platform/MessageBox.h"
+#include "platform/forms/MessageBox.h"
 
 namespace KOLVEPreview {
 

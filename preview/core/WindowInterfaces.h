@@ -33,16 +33,23 @@ class FormWindow {
     virtual QWidget* OwnerWidget() = 0;
 };
 
+// The preview's navigation buttons, in the order of the cmdMove array.
+enum class MoveButton { First, Previous, Next, Last };
+inline constexpr int kMoveButtonCount = 4;
+
+// What the page selection dialog answers, as iPageSelection holds it.
+enum class PageChoice : qint16 { Cancelled = 0, AllPages = 1, CurrentPage = 2 };
+
 // frmPreview, as the layout step and IPrinter drive it.
 class PreviewWindow : public FormWindow {
   public:
-    // cmdMove(index).Enabled, index 0..3: first, previous, next, last page.
-    virtual bool MoveEnabled(int index) const = 0;
-    virtual void SetMoveEnabled(int index, bool enabled) = 0;
+    // cmdMove(button).Enabled; reading it loads the window too.
+    virtual bool MoveEnabled(MoveButton button) = 0;
+    virtual void SetMoveEnabled(MoveButton button, bool enabled) = 0;
 
     // lbPageNo: repaint it now, and set its caption.
     virtual void RefreshPageLabel() = 0;
-    virtual QString PageLabelCaption() const = 0;
+    virtual QString PageLabelCaption() = 0;
     virtual void SetPageLabelCaption(const QString& caption) = 0;
 
     // Builds and shows one page (the four bounds of a page-table record).

@@ -3,9 +3,9 @@
 #include "core/LogError.h"
 #include "core/PrintControlVariables.h"
 #include "core/WindowInterfaces.h"
-#include "platform/PrintSetupDialog.h"
-#include "platform/Printers.h"
-#include "platform/Screen.h"
+#include "platform/forms/Screen.h"
+#include "platform/print/PrintSetupDialog.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
 

@@ -6,7 +6,7 @@
 #include "core/Numeric.h"
 #include "engine/EngineCommon.h"
 #include "engine/PageLayout.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
 
@@ -74,10 +74,10 @@ PageLayout LayoutForCurrentPrinter() {
 }
 
 void SetMoveButtons(PreviewWindow& preview, bool first, bool previous, bool next, bool last) {
-    preview.SetMoveEnabled(0, first);
-    preview.SetMoveEnabled(1, previous);
-    preview.SetMoveEnabled(2, next);
-    preview.SetMoveEnabled(3, last);
+    preview.SetMoveEnabled(MoveButton::First, first);
+    preview.SetMoveEnabled(MoveButton::Previous, previous);
+    preview.SetMoveEnabled(MoveButton::Next, next);
+    preview.SetMoveEnabled(MoveButton::Last, last);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "windows/ScreenAccess.h"
 
-#include "platform/Screen.h"
+#include "platform/forms/Screen.h"
 
 namespace KOLVEPreview::screen {
 

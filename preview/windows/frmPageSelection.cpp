@@ -4,7 +4,7 @@
 #include <QRadioButton>
 
 #include "core/PrintControlVariables.h"
-#include "platform/Controls.h"
+#include "platform/forms/Controls.h"
 
 namespace KOLVEPreview {
 
@@ -31,8 +31,9 @@ void frmPageSelection::CreateControls(QWidget& client) {
     ok_ = &AddCommandButton(client, QStringLiteral("OK"), {1380, 1200, 1095, 375});
     op1_ = &AddOptionButton(client, QStringLiteral("Print All Pages"), {50, 120, 2895, 375});
     op2_ = &AddOptionButton(client, QStringLiteral("Print Current Page"), {50, 600, 2655, 375});
-    On(*ok_, &QPushButton::clicked, [this] { Answer(op1_->isChecked() ? 1 : 2); });
-    On(*cancel_, &QPushButton::clicked, [this] { Answer(0); });
+    On(*ok_, &QPushButton::clicked,
+       [this] { Answer(op1_->isChecked() ? PageChoice::AllPages : PageChoice::CurrentPage); });
+    On(*cancel_, &QPushButton::clicked, [this] { Answer(PageChoice::Cancelled); });
 }
 
 void frmPageSelection::OnLoad() {
@@ -46,8 +47,8 @@ void frmPageSelection::OnActivate() {
     Settings().bRecalcPages = false;
 }
 
-void frmPageSelection::Answer(qint16 selection) {
-    Settings().iPageSelection = selection;
+void frmPageSelection::Answer(PageChoice choice) {
+    Settings().iPageSelection = static_cast<qint16>(choice);
     answered_ = true;
     Form::Unload();
 }
@@ -55,14 +56,14 @@ void frmPageSelection::Answer(qint16 selection) {
 void frmPageSelection::OnKeyDown(int& keyCode, int) {
     if (keyCode == keys::kEscape) {
         keyCode = 0;
-        Answer(0);
+        Answer(PageChoice::Cancelled);
     }
 }
 
 void frmPageSelection::OnUnload(bool&) {
     // Closed any other way than by OK or Cancel: nothing is printed.
     if (!answered_) {
-        Settings().iPageSelection = 0;
+        Settings().iPageSelection = static_cast<qint16>(PageChoice::Cancelled);
     }
 }
 

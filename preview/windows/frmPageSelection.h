@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "core/WindowInterfaces.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 class QPushButton;
 class QRadioButton;
@@ -34,7 +34,7 @@ class frmPageSelection final : public Form, public PageSelectionWindow {
     void OnUnload(bool& cancel) override;
 
   private:
-    void Answer(qint16 selection);
+    void Answer(PageChoice choice);
 
     QPointer<QRadioButton> op1_, op2_;
     QPointer<QPushButton> ok_, cancel_;

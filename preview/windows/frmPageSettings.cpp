@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "core/PrintControlVariables.h"
-#include "platform/Controls.h"
+#include "platform/forms/Controls.h"
 
 namespace KOLVEPreview {
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "core/WindowInterfaces.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,8 +8,8 @@
 #include "core/Numeric.h"
 #include "core/PrintControlVariables.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/Printers.h"
-#include "platform/WindowUpdateLock.h"
+#include "platform/forms/WindowUpdateLock.h"
+#include "platform/print/Printers.h"
 #include "windows/ScreenAccess.h"
 #include "windows/ScrollRange.h"
 #include "windows/frmPreviewControls.h"
@@ -36,8 +36,8 @@ frmPreview::frmPreview() : Form(PreviewDesign()) {}
 
 frmPreview::~frmPreview() = default;
 
-frmPreview::Controls& frmPreview::Loaded() const {
-    const_cast<frmPreview*>(this)->Load();
+frmPreview::Controls& frmPreview::Loaded() {
+    Load();
     return C();
 }
 
@@ -104,7 +104,8 @@ void frmPreview::CreateControls(QWidget& client) {
     c.MenuClose = &AddMenuItem(*c.PrintPopup, QStringLiteral("&Close"));
 
     OnEach(c.cmdOperations, &QPushButton::clicked, [this](int i) { CmdOperations_Click(i); });
-    OnEach(c.cmdMove, &QPushButton::clicked, [this](int i) { cmdMove_Click(i); });
+    OnEach(c.cmdMove, &QPushButton::clicked,
+           [this](int i) { cmdMove_Click(static_cast<MoveButton>(i)); });
     On(*c.HS, &QScrollBar::valueChanged, [this] { HS_Change(); });
     On(*c.VS, &QScrollBar::valueChanged, [this] { VS_Change(); });
     On(*c.MenuPrint, &QAction::triggered, [this] { PrintData(); });
@@ -257,19 +258,24 @@ void frmPreview::MenuOption_Click() {
 
 // --- navigation -------------------------------------------------------------
 
-void frmPreview::cmdMove_Click(int index) {
-    CatchingAndUnload("CmdMove_Click", [this, index] {
+void frmPreview::SetMoves(bool first, bool previous, bool next, bool last) {
+    SetMoveEnabled(MoveButton::First, first);
+    SetMoveEnabled(MoveButton::Previous, previous);
+    SetMoveEnabled(MoveButton::Next, next);
+    SetMoveEnabled(MoveButton::Last, last);
+}
+
+void frmPreview::cmdMove_Click(MoveButton button) {
+    CatchingAndUnload("CmdMove_Click", [this, button] {
         Controls& c = C();
         LockWindowUpdate(c.pbBase.hWnd());
         SetMousePointer(kPointerHourglass);
-        if (index == 0) {
-            SetMoveEnabled(0, false), SetMoveEnabled(1, false);
-            SetMoveEnabled(2, true), SetMoveEnabled(3, true);
-        } else if (index == 3) {
-            SetMoveEnabled(0, true), SetMoveEnabled(1, true);
-            SetMoveEnabled(2, false), SetMoveEnabled(3, false);
+        if (button == MoveButton::First) {
+            SetMoves(false, false, true, true);
+        } else if (button == MoveButton::Last) {
+            SetMoves(true, true, false, false);
         }
-        cmdButtonMoveControl(index);
+        cmdButtonMoveControl(button);
         if (!IsLoaded()) {
             return;
         }
@@ -278,36 +284,32 @@ void frmPreview::cmdMove_Click(int index) {
     });
 }
 
-void frmPreview::cmdButtonMoveControl(int index) {
-    CatchingAndUnload("cmdButtonMoveControl", [this, index] {
+void frmPreview::cmdButtonMoveControl(MoveButton button) {
+    CatchingAndUnload("cmdButtonMoveControl", [this, button] {
         PrintControlVariables& s = Settings();
         const qint16 page = s.iCurrPage;
         qint16 next = page;
-        switch (index) {
-            case 0:
+        switch (button) {
+            case MoveButton::First:
                 next = 1;
                 break;
-            case 1:
+            case MoveButton::Previous:
                 next = ToInteger(double(page) - 1);
                 if (next > 1) {
-                    for (int i = 0; i < 4; ++i)
-                        SetMoveEnabled(i, true);
+                    SetMoves(true, true, true, true);
                 } else {
-                    SetMoveEnabled(0, false), SetMoveEnabled(1, false);
-                    SetMoveEnabled(2, true), SetMoveEnabled(3, true);
+                    SetMoves(false, false, true, true);
                 }
                 break;
-            case 2:
+            case MoveButton::Next:
                 next = ToInteger(double(page) + 1);
                 if (next < s.iTotalPages) {
-                    for (int i = 0; i < 4; ++i)
-                        SetMoveEnabled(i, true);
+                    SetMoves(true, true, true, true);
                 } else {
-                    SetMoveEnabled(2, false), SetMoveEnabled(3, false);
-                    SetMoveEnabled(0, true), SetMoveEnabled(1, true);
+                    SetMoves(true, true, false, false);
                 }
                 break;
-            case 3:
+            case MoveButton::Last:
                 next = s.iTotalPages;
                 break;
             default:
@@ -334,9 +336,7 @@ void frmPreview::LayOut() {
 
 void frmPreview::DisableMoveForSinglePage() {
     if (Settings().iTotalPages <= 1) {
-        for (int i = 0; i < 4; ++i) {
-            SetMoveEnabled(i, false);
-        }
+        SetMoves(false, false, false, false);
     }
 }
 
@@ -436,19 +436,19 @@ void frmPreview::VS_Change() {
 
 // --- what the page engine drives ----------------------------------------------
 
-bool frmPreview::MoveEnabled(int index) const {
-    return Loaded().cmdMove[index].isEnabled();
+bool frmPreview::MoveEnabled(MoveButton button) {
+    return cmdMove(button).isEnabled();
 }
 
-void frmPreview::SetMoveEnabled(int index, bool enabled) {
-    Loaded().cmdMove[index].setEnabled(enabled);
+void frmPreview::SetMoveEnabled(MoveButton button, bool enabled) {
+    cmdMove(button).setEnabled(enabled);
 }
 
 void frmPreview::RefreshPageLabel() {
     Loaded().lbPageNo->repaint();
 }
 
-QString frmPreview::PageLabelCaption() const {
+QString frmPreview::PageLabelCaption() {
     return Loaded().lbPageNo->text();
 }
 
@@ -466,8 +466,8 @@ PictureBox& frmPreview::pbTemp() {
 QPushButton& frmPreview::cmdOperations(int index) {
     return Loaded().cmdOperations[index];
 }
-QPushButton& frmPreview::cmdMove(int index) {
-    return Loaded().cmdMove[index];
+QPushButton& frmPreview::cmdMove(MoveButton button) {
+    return Loaded().cmdMove[static_cast<int>(button)];
 }
 QLabel& frmPreview::lbPageNo() {
     return *Loaded().lbPageNo;

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "core/WindowInterfaces.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/PictureBox.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
 
 class QAction;
 class QLabel;
@@ -32,10 +32,10 @@ class frmPreview final : public Form, public PreviewWindow {
     QWidget* OwnerWidget() override { return &Widget(); }
 
     // PreviewWindow
-    bool MoveEnabled(int index) const override;
-    void SetMoveEnabled(int index, bool enabled) override;
+    bool MoveEnabled(MoveButton button) override;
+    void SetMoveEnabled(MoveButton button, bool enabled) override;
     void RefreshPageLabel() override;
-    QString PageLabelCaption() const override;
+    QString PageLabelCaption() override;
     void SetPageLabelCaption(const QString& caption) override;
     void CopyMorePagesA(float sSCol, float sECol, float sSRow, float sERow) override;
     GridControl& GData() override;
@@ -60,7 +60,7 @@ class frmPreview final : public Form, public PreviewWindow {
     // The controls, for hosts and tests that look at the window. Each loads
     // the window when it is not loaded.
     QPushButton& cmdOperations(int index);
-    QPushButton& cmdMove(int index);
+    QPushButton& cmdMove(MoveButton button);
     QLabel& lbPageNo();
     PictureBox& pbBase();
     PictureBox& pbData();
@@ -84,7 +84,7 @@ class frmPreview final : public Form, public PreviewWindow {
     struct Controls;
 
     // The controls for the public members: loads the window first.
-    Controls& Loaded() const;
+    Controls& Loaded();
     // The controls as they are, without loading (error 91 before the first load).
     Controls& C() const;
     // A catching procedure: reports a failure under 9003.<label>, then
@@ -97,8 +97,9 @@ class frmPreview final : public Form, public PreviewWindow {
     void SetPointer(int pointer);
 
     void CmdOperations_Click(int index);
-    void cmdMove_Click(int index);
-    void cmdButtonMoveControl(int index);
+    void cmdMove_Click(MoveButton button);
+    void cmdButtonMoveControl(MoveButton button);
+    void SetMoves(bool first, bool previous, bool next, bool last);
     void MenuOption_Click();
     void ViewportResized();
     void ViewportMouseDown(int button);

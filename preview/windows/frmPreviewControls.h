@@ -10,17 +10,17 @@
 #include <QPushButton>
 
 #include "core/LogError.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/PictureBox.h"
-#include "platform/Printers.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
+#include "platform/print/Printers.h"
 #include "windows/frmPreview.h"
 
 namespace KOLVEPreview {
 
 struct frmPreview::Controls {
     ControlArray<QPushButton> cmdOperations;  // 0 Print, 1 Setup, 2 Zoom, 3 Option, 4 Close
-    ControlArray<QPushButton> cmdMove;        // 0 first, 1 previous, 2 next, 3 last
+    ControlArray<QPushButton> cmdMove;        // by MoveButton
     QPointer<QLabel> lbPageNo;
     PictureBox pbBase;      // the viewport
     PictureBox pbData;      // the page as the user sees it

@@ -1,45 +1,15 @@
 // Building a preview page: the framed grid picture, the page number and the
 // header on the sheet surface, and the result presented in the current view.
-#include <cmath>
-
 #include "core/LogError.h"
 #include "core/Numeric.h"
 #include "core/PrintControlVariables.h"
+#include "engine/PageComposition.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 #include "windows/frmPreview.h"
 #include "windows/frmPreviewControls.h"
 
 namespace KOLVEPreview {
-
-namespace {
-
-// The start of a header line by its alignment; other codes keep CurrentX.
-void AlignLine(DrawingSurface& surface, qint16 align, const QString& text) {
-    const PrintControlVariables& s = Settings();
-    const double w = surface.TextWidth(text);
-    switch (align) {
-        case 1:
-            surface.SetCurrentX(s.lLeftMargin);
-            break;
-        case 2:
-            surface.SetCurrentX(surface.ScaleWidth() / 2 - w / 2);
-            break;
-        case 3:
-            surface.SetCurrentX(surface.ScaleWidth() - (w + s.lRightMargin));
-            break;
-        default:
-            break;
-    }
-}
-
-void UseFont(DrawingSurface& surface, const QString& name, qint16 size) {
-    surface.SetFontName(name);
-    surface.SetFontSize(size);
-    surface.SetFontBold(true);
-}
-
-}  // namespace
 
 void frmPreview::BuildGridPicture(float sSCol, float sECol, float sSRow, float sERow) {
     Controls& c = C();
@@ -70,8 +40,9 @@ void frmPreview::CopyMorePagesA(float sSCol, float sECol, float sSRow, float sER
         }
         DisplayHeader(c.pbTempData);
 
-        const qint32 x = ToLong(std::abs(printer.ScaleWidth() - c.pbTemp.ScaleWidth()) / 2);
-        c.pbTempData.PaintPicture(c.pbTemp.GetPicture(), x, 1500);
+        // Centred across the printer's drawing area, as it will print.
+        sheet::PlaceGrid(c.pbTempData, c.pbTemp.GetPicture(), c.pbTemp.ScaleWidth(),
+                         printer.ScaleWidth());
         c.pbTempData.SetPicture(c.pbTempData.Image());
 
         if (!bFitToWindow) {
@@ -85,74 +56,19 @@ void frmPreview::CopyMorePagesA(float sSCol, float sECol, float sSRow, float sER
 }
 
 void frmPreview::DisplayHeader(DrawingSurface& pbData) {
-    CatchingProcedure("DisplayHeader", false, [&] {
-        const PrintControlVariables& s = Settings();
-        if (!s.strTitle1.isEmpty()) {
-            UseFont(pbData, s.strTitle1Font, s.iTitle1Size);
-            pbData.SetCurrentY(300);
-            AlignLine(pbData, s.iTitle1Align, s.strTitle1);
-            pbData.Print(s.strTitle1);
-        }
-        if (!s.strTitle2.isEmpty()) {
-            UseFont(pbData, s.strTitle2Font, s.iTitle2Size);
-            pbData.SetCurrentY(700);
-            AlignLine(pbData, s.iTitle2Align, s.strTitle2);
-            pbData.Print(s.strTitle2);
-        }
-        if (!s.strCurrDate.isEmpty()) {
-            UseFont(pbData, s.strCurrDateFont, s.iCurrDateSize);
-            pbData.SetCurrentY(700);
-            pbData.SetCurrentX(pbData.ScaleWidth() -
-                               (pbData.TextWidth(s.strCurrDate) + s.lRightMargin));
-            pbData.Print(s.strCurrDate);
-        }
-        if (!s.strTitle3.isEmpty()) {
-            UseFont(pbData, s.strTitle3Font, s.iTitle3Size);
-            pbData.SetCurrentY(pbData.TextHeight(s.strTitle2) + 750);
-            AlignLine(pbData, s.iTitle3Align, s.strTitle3);
-            pbData.Print(s.strTitle3);
-        }
-        // The fourth line sits near the foot of the sheet.
-        if (!s.strTitle4.isEmpty()) {
-            UseFont(pbData, s.strTitle4Font, s.iTitle4Size);
-            pbData.SetCurrentY(pbData.TextHeight(s.strTitle3) + 15000);
-            AlignLine(pbData, s.iTitle4Align, s.strTitle4);
-            pbData.Print(s.strTitle4);
-        }
-        if (s.bTitleSeprator) {
-            pbData.SetCurrentX(s.lLeftMargin);
-            pbData.SetCurrentY(pbData.TextHeight(s.strTitle2) + 800 +
-                               pbData.TextHeight(s.strTitle3));
-            const double y = pbData.CurrentY();
-            pbData.Line(pbData.CurrentX(), y, pbData.ScaleWidth() - 2.0 * s.lLeftMargin, y, 0);
-        }
-    });
+    CatchingProcedure("DisplayHeader", false,
+                      [&] { sheet::DrawHeader(pbData, sheet::kPreviewSheet); });
 }
 
 void frmPreview::DisplayPageNoForPreview() {
     CatchingAndUnload("DisplayPageNoForPreview", [this] {
-        const QString& position = Settings().strPageNoPos;
-        if (position.isEmpty()) {
+        if (Settings().strPageNoPos.isEmpty()) {
             return;
         }
         Controls& c = C();
-        PictureBox& sheet = c.pbTempData;
-        sheet.SetFontSize(8);
-        sheet.SetFontBold(false);
-        if (position == QLatin1String("Top Left")) {
-            sheet.SetCurrentX(sheet.ScaleLeft() + 150);
-            sheet.SetCurrentY(sheet.ScaleTop() + 100);
-        } else if (position == QLatin1String("Top Right")) {
-            sheet.SetCurrentX(sheet.ScaleWidth() - 1200);
-            sheet.SetCurrentY(sheet.ScaleTop() + 100);
-        } else if (position == QLatin1String("Bottom Left")) {
-            sheet.SetCurrentX(sheet.ScaleLeft() + 150);
-            sheet.SetCurrentY(sheet.ScaleHeight() - 500);
-        } else if (position == QLatin1String("Bottom Right")) {
-            sheet.SetCurrentX(sheet.ScaleWidth() - 1200);
-            sheet.SetCurrentY(sheet.ScaleHeight() - 500);
-        }
-        sheet.Print(c.lbPageNo->text());
+        PictureBox& surface = c.pbTempData;
+        sheet::DrawPageNumber(surface, sheet::kPreviewSheet, c.lbPageNo->text(),
+                              QPointF(surface.ScaleLeft(), surface.ScaleTop()));
     });
 }
 

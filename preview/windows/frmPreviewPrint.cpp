@@ -1,14 +1,15 @@
 // The preview's print commands: Print (one page, the page on screen or all
 // pages), Setup (printer and paper, then a fresh layout in the same view) and
 // Option (the page number's corner).
-#include <cmath>
+#include <QScopeGuard>
 
 #include "core/LogError.h"
 #include "core/Numeric.h"
 #include "core/PrintControlVariables.h"
+#include "engine/PageComposition.h"
 #include "engine/PrintDialogModule.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 #include "windows/ScreenAccess.h"
 #include "windows/frmPreview.h"
 #include "windows/frmPreviewControls.h"
@@ -37,8 +38,7 @@ void frmPreview::PrintOnePage() {
     PrintPageNo(s.iCurrPage);
     PrintReportHeader();
     const PictureBox& grid = C().pbTemp;
-    const qint32 x = ToLong(std::abs(printer.ScaleWidth() / 2 - grid.ScaleWidth() / 2));
-    printer.PaintPicture(grid.GetPicture(), x, 1500);
+    sheet::PlaceGrid(printer, grid.GetPicture(), grid.ScaleWidth(), printer.ScaleWidth());
     printer.EndDoc();
     SetPointer(kPointerDefault);
 }
@@ -53,11 +53,11 @@ void frmPreview::PrintData() {
         SetPointer(kPointerHourglass);
         s.frmPageSelection().ShowModal();
         SetPointer(kPointerDefault);
-        switch (s.iPageSelection) {
-            case 2:
+        switch (static_cast<PageChoice>(s.iPageSelection)) {
+            case PageChoice::CurrentPage:
                 PrintOnePage();
                 break;
-            case 1:
+            case PageChoice::AllPages:
                 SetPointer(kPointerHourglass);
                 CurrentPrinter().SetFontName(s.strPrinterFont);
                 PrintAllPages(C().GData, C().pbTemp);
@@ -74,21 +74,16 @@ void frmPreview::ShowPrintSetup() {
     CatchingAndUnload("ShowPrintSetup", [this] {
         PrintControlVariables& s = Settings();
         s.bRecalcPages = true;
-        inPrinterDialog_ = true;
-        try {
+        {
+            inPrinterDialog_ = true;
+            const auto dialogClosed = qScopeGuard([this] { inPrinterDialog_ = false; });
             ShowPrinterDlg(*this, kPrintSetupFlags);
-        } catch (...) {
-            inPrinterDialog_ = false;
-            throw;
         }
-        inPrinterDialog_ = false;
         if (!IsLoaded()) {
             return;
         }
         // The application-wide hourglass must not outlive a failure.
-        struct PointerBack {
-            ~PointerBack() { screen::SetMousePointer(kPointerDefault); }
-        } pointerBack;
+        const auto pointerBack = qScopeGuard([] { screen::SetMousePointer(kPointerDefault); });
         screen::SetMousePointer(kPointerHourglass);
         SizeSheetSurface();
         LayOut();

@@ -7,7 +7,7 @@
 #include "core/PrintControlVariables.h"
 #include "engine/PageLayout.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
 

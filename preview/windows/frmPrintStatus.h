@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "core/WindowInterfaces.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/PictureBox.h"
-#include "platform/ProgressBar.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/ProgressBar.h"
 
 class QLabel;
 

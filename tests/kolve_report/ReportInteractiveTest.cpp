@@ -14,7 +14,7 @@
 
 #include "ReportRun.h"
 #include "core/PrintControlVariables.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <QFile>
 
-#include "platform/PictureRecorder.h"
-#include "platform/PrintSetupDialog.h"
-#include "platform/Printers.h"
-#include "platform/Screen.h"
+#include "platform/draw/PictureRecorder.h"
+#include "platform/forms/Screen.h"
+#include "platform/print/PrintSetupDialog.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 

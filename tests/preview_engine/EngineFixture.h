@@ -13,9 +13,9 @@
 
 #include "core/PrintControlVariables.h"
 #include "core/WindowInterfaces.h"
-#include "platform/MessageBox.h"
-#include "platform/PictureBox.h"
-#include "platform/Printer.h"
+#include "platform/draw/PictureBox.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/print/Printer.h"
 
 namespace KOLVEPreview::testing {
 
@@ -99,10 +99,12 @@ class FakePreview : public PreviewWindow {
         loaded = true;
         return nullptr;
     }
-    bool MoveEnabled(int index) const override { return move[index]; }
-    void SetMoveEnabled(int index, bool enabled) override { move[index] = enabled; }
+    bool MoveEnabled(MoveButton button) override { return move[static_cast<int>(button)]; }
+    void SetMoveEnabled(MoveButton button, bool enabled) override {
+        move[static_cast<int>(button)] = enabled;
+    }
     void RefreshPageLabel() override { ++labelRefreshes; }
-    QString PageLabelCaption() const override { return label; }
+    QString PageLabelCaption() override { return label; }
     void SetPageLabelCaption(const QString& caption) override { label = caption; }
     void CopyMorePagesA(float sSCol, float sECol, float sSRow, float sERow) override {
         built.push_back({sSRow, sERow, sSCol, sECol, 0});

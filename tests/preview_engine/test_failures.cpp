@@ -13,9 +13,9 @@
 #include "core/LogError.h"
 #include "engine/PrintDialogModule.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/PrintSetupDialog.h"
-#include "platform/Printers.h"
-#include "platform/Screen.h"
+#include "platform/forms/Screen.h"
+#include "platform/print/PrintSetupDialog.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {

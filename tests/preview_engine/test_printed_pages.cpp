@@ -6,7 +6,7 @@
 
 #include "EngineFixture.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/TextMetrics.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace KOLVEPreview::testing {
 namespace {
@@ -167,14 +167,15 @@ TEST_F(PrintedPagesTest, HeaderLinesPositionsAndFonts) {
     ASSERT_NE(t1, nullptr);
     EXPECT_EQ(t1->font, title1);
     EXPECT_DOUBLE_EQ(t1->y, 300);
-    EXPECT_NEAR(t1->x, 8000 - (TextWidth(title1, t1->text) + 100), 1e-6);
+    // Right-aligned: it ends where the date line ends, at the right margin.
+    EXPECT_NEAR(t1->x + TextWidth(title1, t1->text), 8000 - 100, 1e-6);
 
     const FontSpec title2{kTimes, 12, true};
     const ops::Text* t2 = FindText(page, QStringLiteral("Portal"));
     ASSERT_NE(t2, nullptr);
     EXPECT_EQ(t2->font, title2);
     EXPECT_DOUBLE_EQ(t2->y, 700);
-    EXPECT_NEAR(t2->x, 4000 - TextWidth(title2, t2->text) / 2, 1e-6);
+    EXPECT_NEAR(t2->x + TextWidth(title2, t2->text) / 2, 4000, 1e-6);  // centred
 
     const FontSpec date{QStringLiteral("Courier New"), 10, true};
     const ops::Text* d = FindText(page, QStringLiteral("12/22/2026"));
@@ -215,7 +216,7 @@ TEST_F(PrintedPagesTest, OnlyTitleThree) {
     const FontSpec font{QStringLiteral("Arial"), 14, true};
     EXPECT_EQ(texts[0].font, font);
     EXPECT_NEAR(texts[0].y, TextHeight(font, QString()) + 750, 1e-6);
-    EXPECT_NEAR(texts[0].x, 4000 - TextWidth(font, texts[0].text) / 2, 1e-6);
+    EXPECT_NEAR(texts[0].x + TextWidth(font, texts[0].text) / 2, 4000, 1e-6);  // centred
 }
 
 // A failure in the job's own steps ends it without EndDoc; what it drew does

@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/PaperSizes.h"
-#include "platform/Printers.h"
+#include "platform/print/PaperSizes.h"
+#include "platform/print/Printers.h"
 #include "windows/WindowRegistration.h"
 
 namespace KOLVEPreview::testing {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/PrintControlVariables.h"
-#include "platform/MessageBox.h"
-#include "platform/PrintSetupDialog.h"
-#include "platform/Printer.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/print/PrintSetupDialog.h"
+#include "platform/print/Printer.h"
 #include "windows/frmPageSelection.h"
 #include "windows/frmPageSettings.h"
 #include "windows/frmPreview.h"

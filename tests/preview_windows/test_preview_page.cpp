@@ -4,7 +4,7 @@
 
 #include "WindowsFixture.h"
 #include "engine/PrintGeneralFucntions.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {
@@ -124,7 +124,9 @@ TEST_F(PreviewPageTest, PageNumberGoesToItsCornerOfTheSheet) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.position);
             Settings().strPageNoPos = c.position;
-            Click(p.cmdMove(Settings().iCurrPage == 1 ? 2 : 1));  // builds the page again
+            Click(p.cmdMove(Settings().iCurrPage == 1
+                                ? MoveButton::Next
+                                : MoveButton::Previous));  // builds the page again
             const QString label = p.lbPageNo().text();
             double x = 0, y = 0;
             const ops::Text* number = FindText(sheet.GetPicture(), label, &x, &y);
@@ -144,7 +146,7 @@ TEST_F(PreviewPageTest, PageNumberGoesToItsCornerOfTheSheet) {
 TEST_F(PreviewPageTest, GridPictureIsFramedCentredAt1500AndPresentedPerView) {
     MakeReport(130, 4);
     WithPreview([&](frmPreview& p) {
-        Click(p.cmdMove(2));
+        Click(p.cmdMove(MoveButton::Next));
         const PictureBox& grid = p.pbTemp();
         // The frame is part of the grid picture.
         const auto frames = OpsOf<ops::Rect>(grid.GetPicture().Operations());

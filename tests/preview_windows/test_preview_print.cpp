@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "WindowsFixture.h"
-#include "platform/Printers.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(PreviewPrintTest, ThePageSelectionAnswerDecidesWhatPrints) {
         const int jobsBefore = printer->JobsEnded();
         WithPreview([&](frmPreview& p) {
             for (int i = 1; i < c.page; ++i) {
-                Click(p.cmdMove(2));
+                Click(p.cmdMove(MoveButton::Next));
             }
             const int n = Settings().iTotalPages;
             AnswerPageSelection(this, PageSelection(), c.answer);
@@ -114,7 +114,7 @@ TEST_F(PreviewPrintTest, ThePageSelectionAnswerDecidesWhatPrints) {
 TEST_F(PreviewPrintTest, CurrentPageAfterAllPagesPrintsThePageOnScreen) {
     MakeReport(130, 4);
     WithPreview([&](frmPreview& p) {
-        Click(p.cmdMove(2));
+        Click(p.cmdMove(MoveButton::Next));
         AnswerPageSelection(this, PageSelection(), 1);
         Click(p.cmdOperations(0));
         printer->ClearRecordedPages();
@@ -143,7 +143,7 @@ TEST_F(PreviewPrintTest, SetupKeepsTheViewAndLaysTheReportOutAgain) {
     WithPreview([&](frmPreview& p) {
         const int portraitPages = Settings().iTotalPages;
         Click(p.cmdOperations(2));  // actual size
-        Click(p.cmdMove(2));
+        Click(p.cmdMove(MoveButton::Next));
         Click(p.cmdOperations(1));
         ASSERT_TRUE(p.IsLoaded());
         ASSERT_EQ(setupRequests.size(), 1u);
@@ -166,7 +166,7 @@ TEST_F(PreviewPrintTest, SetupKeepsTheViewAndLaysTheReportOutAgain) {
 TEST_F(PreviewPrintTest, OptionMovesThePageNumberOrChangesNothing) {
     MakeReport(130, 4);
     WithPreview([&](frmPreview& p) {
-        Click(p.cmdMove(2));
+        Click(p.cmdMove(MoveButton::Next));
         // Cancel after changing the controls: nothing changes.
         WhenShown([&] {
             frmPageSettings& d = PageSettings();
@@ -256,14 +256,14 @@ TEST_F(PreviewPrintTest, AFailureIsReportedOnceUnderItsSourceAndClosesThePreview
         {"9003.CopyMorePagesA", "482", false,
          [](frmPreview& p) {
              Printers::UnregisterAll();
-             Click(p.cmdMove(2));
+             Click(p.cmdMove(MoveButton::Next));
          }},
         {"9003.Load", "482", true, {}},
         // The page number is 16 bits wide: a step past 32767 overflows.
         {"9003.cmdButtonMoveControl", "6", false,
          [](frmPreview& p) {
              Settings().iCurrPage = 32767;
-             Click(p.cmdMove(2));
+             Click(p.cmdMove(MoveButton::Next));
          }},
     };
     for (const Case& c : cases) {

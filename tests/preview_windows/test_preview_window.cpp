@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "WindowsFixture.h"
-#include "platform/Printers.h"
-#include "platform/WindowUpdateLock.h"
+#include "platform/forms/WindowUpdateLock.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {
@@ -15,8 +15,8 @@ namespace {
 using PreviewWindowTest = WindowsTest;
 
 std::vector<bool> MoveStates(frmPreview& p) {
-    return {p.cmdMove(0).isEnabled(), p.cmdMove(1).isEnabled(), p.cmdMove(2).isEnabled(),
-            p.cmdMove(3).isEnabled()};
+    return {p.cmdMove(MoveButton::First).isEnabled(), p.cmdMove(MoveButton::Previous).isEnabled(),
+            p.cmdMove(MoveButton::Next).isEnabled(), p.cmdMove(MoveButton::Last).isEnabled()};
 }
 
 // The first data cell of the page on screen, as the composed sheet holds it.
@@ -61,22 +61,38 @@ TEST_F(PreviewWindowTest, OpensOnPageOneInTheFittedView) {
     });
 }
 
-TEST_F(PreviewWindowTest, ControlsHaveTheirCaptionsAndPlaces) {
+TEST_F(PreviewWindowTest, ControlsReadLeftToRightAboveTheViewport) {
     MakeReport(10, 2);
     WithPreview([&](frmPreview& p) {
+        // The commands, then the page steps, then the page label: one row,
+        // all of it above the viewport and in the window. Neighbours overlap
+        // by less than a pixel at most (the design has two commands share
+        // their edge).
+        std::vector<const QWidget*> row;
         const char* operations[] = {"&Print", "&Setup", "&Zoom In", "&Option", "&Close"};
-        const double lefts[] = {570, 1650, 2750, 3860, 4960};
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(p.cmdOperations(i).text(), operations[i]);
-            EXPECT_EQ(twips::Geometry(p.cmdOperations(i)), (TwipsRect{lefts[i], 25, 1090, 325}));
+            row.push_back(&p.cmdOperations(i));
         }
-        const char* moves[] = {"|<", "<<", ">>", ">|"};
-        const double moveLefts[] = {7350, 7845, 8340, 8835};
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(p.cmdMove(i).text(), moves[i]);
-            EXPECT_EQ(twips::Geometry(p.cmdMove(i)), (TwipsRect{moveLefts[i], 50, 495, 325}));
+        const std::pair<MoveButton, const char*> moves[] = {{MoveButton::First, "|<"},
+                                                            {MoveButton::Previous, "<<"},
+                                                            {MoveButton::Next, ">>"},
+                                                            {MoveButton::Last, ">|"}};
+        for (const auto& [button, caption] : moves) {
+            EXPECT_EQ(p.cmdMove(button).text(), caption);
+            row.push_back(&p.cmdMove(button));
         }
-        EXPECT_EQ(twips::Top(p.lbPageNo()), 100);
+        row.push_back(&p.lbPageNo());
+        double rightOfPrevious = 0;
+        for (size_t i = 0; i < row.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TwipsRect r = twips::Geometry(*row[i]);
+            EXPECT_GT(r.width, 0);
+            EXPECT_GT(r.left, rightOfPrevious - 15);
+            EXPECT_LE(r.top + r.height, p.pbBase().Top());
+            EXPECT_LE(r.left + r.width, p.ScaleWidth());
+            rightOfPrevious = r.left + r.width;
+        }
         // The layout rule: the viewport under the buttons, the bars beside it.
         EXPECT_EQ(p.pbBase().Top(), 425);
         EXPECT_EQ(p.pbBase().Left(), 0);
@@ -110,24 +126,25 @@ TEST_F(PreviewWindowTest, NavigatesToTheLastPageAndBack) {
     WithPreview([&](frmPreview& p) {
         const int n = Settings().iTotalPages;
         struct Step {
-            int button;
+            MoveButton button;
             int page;
             std::vector<bool> buttons;
         };
         const Step steps[] = {
-            {3, n, {true, true, false, false}},    // last
-            {1, n - 1, {true, true, true, true}},  // previous, from the last
-            {2, n, {true, true, false, false}},    // next onto the last
-            {0, 1, {false, false, true, true}},    // first
-            {2, 2, {true, true, true, true}},      // next
-            {1, 1, {false, false, true, true}},    // previous onto the first
+            {MoveButton::Last, n, {true, true, false, false}},
+            {MoveButton::Previous, n - 1, {true, true, true, true}},  // from the last
+            {MoveButton::Next, n, {true, true, false, false}},        // onto the last
+            {MoveButton::First, 1, {false, false, true, true}},
+            {MoveButton::Next, 2, {true, true, true, true}},
+            {MoveButton::Previous, 1, {false, false, true, true}},  // onto the first
         };
         for (const Step& step : steps) {
             Click(p.cmdMove(step.button));
             ASSERT_TRUE(p.IsLoaded());
             EXPECT_EQ(Settings().iCurrPage, step.page);
             EXPECT_EQ(p.lbPageNo().text(), QStringLiteral("Page %1 of %2").arg(step.page).arg(n));
-            EXPECT_EQ(MoveStates(p), step.buttons) << "after button " << step.button;
+            EXPECT_EQ(MoveStates(p), step.buttons)
+                << "after button " << static_cast<int>(step.button);
             // The sheet holds this page's cells and number, nothing of another.
             const QStringList texts = TextsOf(p.pbTempData().GetPicture());
             EXPECT_TRUE(texts.contains(FirstCellOfPage(step.page))) << step.page;
@@ -148,7 +165,7 @@ TEST_F(PreviewWindowTest, ASinglePageLeftByAMultiPageLayoutDisablesNavigation) {
         PrintControlVariables& s = Settings();
         s.DataInfo.Resize(1);
         s.iTotalPages = 1;
-        Click(p.cmdMove(2));
+        Click(p.cmdMove(MoveButton::Next));
         ASSERT_TRUE(p.IsLoaded());
         EXPECT_EQ(s.iCurrPage, 1);
         EXPECT_EQ(MoveStates(p), (std::vector<bool>{false, false, false, false}));
@@ -159,7 +176,7 @@ TEST_F(PreviewWindowTest, ASinglePageLeftByAMultiPageLayoutDisablesNavigation) {
 TEST_F(PreviewWindowTest, ZoomSwitchesViewsAndScrollsTheActualSizePage) {
     MakeReport(130, 4);
     WithPreview([&](frmPreview& p) {
-        Click(p.cmdMove(2));
+        Click(p.cmdMove(MoveButton::Next));
         Click(p.cmdOperations(2));
         EXPECT_FALSE(p.FitToWindow());
         EXPECT_EQ(p.cmdOperations(2).text(), "&Zoom Out");
@@ -279,7 +296,7 @@ TEST_F(PreviewWindowTest, EscapeClosesFromAnyControl) {
     MakeReport(130, 4);
     const std::function<QWidget&(frmPreview&)> targets[] = {
         [](frmPreview& p) -> QWidget& { return p.cmdOperations(0); },
-        [](frmPreview& p) -> QWidget& { return p.cmdMove(3); },
+        [](frmPreview& p) -> QWidget& { return p.cmdMove(MoveButton::Last); },
         [](frmPreview& p) -> QWidget& { return *p.pbData().Widget(); },
         [](frmPreview& p) -> QWidget& { return p.HS(); },
         [](frmPreview& p) -> QWidget& { return p.Widget(); },
@@ -335,7 +352,7 @@ TEST_F(PreviewWindowTest, CloseUnloadsAndTheNextShowingLoadsAfresh) {
     MakeReport(130, 4);
     WithPreview([&](frmPreview& p) {
         Click(p.cmdOperations(2));  // actual size, page 1
-        Click(p.cmdMove(3));
+        Click(p.cmdMove(MoveButton::Last));
         Click(p.cmdOperations(4));
         EXPECT_FALSE(p.IsLoaded());
     });

@@ -13,9 +13,9 @@
 #include "ReportGrid.h"
 #include "SqliteTableReader.h"
 #include "core/PrintControlVariables.h"
-#include "platform/MessageBox.h"
-#include "platform/PaperSizes.h"
-#include "platform/Printers.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/print/PaperSizes.h"
+#include "platform/print/Printers.h"
 
 namespace KolveReport {
 

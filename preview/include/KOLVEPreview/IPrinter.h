@@ -15,6 +15,20 @@ class GridControl;
 
 enum TitleAlignment : qint32 { ALIGNLEFT = 1, ALIGNCENTER = 2, ALIGNRIGHT = 3 };
 
+// What the title and date calls take for the arguments left out, here and
+// through the dispatch interface.
+namespace TitleDefaults {
+inline QString FontName() {
+    return QStringLiteral("Times New Roman");
+}
+inline constexpr TitleAlignment Alignment = ALIGNCENTER;
+inline constexpr qint16 Title1Size = 16;
+inline constexpr qint16 Title2Size = 12;
+inline constexpr qint16 Title3Size = 12;
+inline constexpr qint16 Title4Size = 16;
+inline constexpr qint16 CurrDateSize = 10;
+}  // namespace TitleDefaults
+
 // Dispatch identifiers of _IPrinter.
 namespace DispId {
 inline constexpr DISPID HasPrinter = 0x60030007;
@@ -47,17 +61,20 @@ class IPrinter {
     // Each argument is stored only when given a value: a non-empty text, a
     // size or alignment above 0. An alignment beyond 16 bits raises 6 and
     // stores nothing.
-    void CurrDate(const QString& Message,
-                  const QString& FontName = QStringLiteral("Times New Roman"),
-                  qint16 FontSize = 10);
-    void Title1(const QString& Message, TitleAlignment Alignment = ALIGNCENTER,
-                const QString& FontName = QStringLiteral("Times New Roman"), qint16 FontSize = 16);
-    void Title4(const QString& Message, TitleAlignment Alignment = ALIGNCENTER,
-                const QString& FontName = QStringLiteral("Times New Roman"), qint16 FontSize = 16);
-    void Title2(const QString& Message, TitleAlignment Alignment = ALIGNCENTER,
-                const QString& FontName = QStringLiteral("Times New Roman"), qint16 FontSize = 12);
-    void Title3(const QString& Message, TitleAlignment Alignment = ALIGNCENTER,
-                const QString& FontName = QStringLiteral("Times New Roman"), qint16 FontSize = 12);
+    void CurrDate(const QString& Message, const QString& FontName = TitleDefaults::FontName(),
+                  qint16 FontSize = TitleDefaults::CurrDateSize);
+    void Title1(const QString& Message, TitleAlignment Alignment = TitleDefaults::Alignment,
+                const QString& FontName = TitleDefaults::FontName(),
+                qint16 FontSize = TitleDefaults::Title1Size);
+    void Title4(const QString& Message, TitleAlignment Alignment = TitleDefaults::Alignment,
+                const QString& FontName = TitleDefaults::FontName(),
+                qint16 FontSize = TitleDefaults::Title4Size);
+    void Title2(const QString& Message, TitleAlignment Alignment = TitleDefaults::Alignment,
+                const QString& FontName = TitleDefaults::FontName(),
+                qint16 FontSize = TitleDefaults::Title2Size);
+    void Title3(const QString& Message, TitleAlignment Alignment = TitleDefaults::Alignment,
+                const QString& FontName = TitleDefaults::FontName(),
+                qint16 FontSize = TitleDefaults::Title3Size);
 
     // Whether a printer is installed; empty after a failure (reported).
     std::optional<bool> IsDefaultPrinter();

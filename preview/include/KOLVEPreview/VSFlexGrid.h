@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GridControl.h"
-#include "platform/PlatformError.h"
+#include "platform/base/PlatformError.h"
+#include "platform/grid/GridControl.h"
 
 namespace KOLVEPreview {
 

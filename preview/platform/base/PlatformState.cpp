@@ -1,0 +1,58 @@
+#include "platform/base/PlatformState.h"
+
+#include <QCoreApplication>
+
+#include "platform/draw/TextMetrics.h"
+#include "platform/print/Printer.h"
+
+namespace KOLVEPreview {
+
+namespace {
+thread_local PlatformState* tState = nullptr;
+
+// Runs while the application object is destroyed, on its thread.
+void ReleaseOnApplicationExit() {
+    if (tState) {
+        tState->ReleaseQtObjects();
+    }
+}
+}  // namespace
+
+PlatformState& PlatformState::ForThisThread() {
+    thread_local PlatformState state;
+    return state;
+}
+
+PlatformState::PlatformState() : fonts(std::make_unique<FontCache>()) {
+    tState = this;
+}
+
+PlatformState::~PlatformState() {
+    while (!slots_.empty()) {
+        slots_.pop_back();
+    }
+    printers.clear();
+    tState = nullptr;
+}
+
+void PlatformState::EnsureReleaseHook() {
+    if (!releaseHookSet && QCoreApplication::instance()) {
+        qAddPostRoutine(ReleaseOnApplicationExit);
+        releaseHookSet = true;
+    }
+}
+
+void PlatformState::ReleaseQtObjects() {
+    releaseHookSet = false;
+    while (!slots_.empty()) {
+        slots_.pop_back();
+    }
+    for (auto& printer : printers) {
+        printer->KillDoc();
+    }
+    fonts->Clear();
+    overrideCursorSet = false;
+    mousePointer = 0;
+}
+
+}  // namespace KOLVEPreview

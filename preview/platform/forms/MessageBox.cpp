@@ -1,0 +1,130 @@
+#include "platform/forms/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <algorithm>
+
+#include "platform/base/Application.h"
+#include "platform/base/PlatformError.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/FormsState.h"
+
+namespace KOLVEPreview {
+
+namespace {
+
+constexpr int kErrInvalidProcedureCall = 5;
+constexpr int kButtonsMask = 0x7, kIconMask = 0x70;
+
+[[noreturn]] void InvalidCall(const QString& what) {
+    throw PlatformError(kErrInvalidProcedureCall,
+                        QStringLiteral("Invalid procedure call or argument (%1)").arg(what));
+}
+
+struct ButtonSet {
+    QMessageBox::StandardButtons qt;
+    int answers[3];
+    int count;
+    bool Offers(int answer) const {
+        return std::find(answers, answers + count, answer) != answers + count;
+    }
+};
+
+const ButtonSet& ButtonsFor(int buttons) {
+    using QMB = QMessageBox;
+    static const ButtonSet kSets[] = {
+        {QMB::Ok, {msgbox::kOk}, 1},
+        {QMB::Ok | QMB::Cancel, {msgbox::kOk, msgbox::kCancel}, 2},
+        {QMB::Abort | QMB::Retry | QMB::Ignore,
+         {msgbox::kAbort, msgbox::kRetry, msgbox::kIgnore},
+         3},
+        {QMB::Yes | QMB::No | QMB::Cancel, {msgbox::kYes, msgbox::kNo, msgbox::kCancel}, 3},
+        {QMB::Yes | QMB::No, {msgbox::kYes, msgbox::kNo}, 2},
+        {QMB::Retry | QMB::Cancel, {msgbox::kRetry, msgbox::kCancel}, 2},
+    };
+    return kSets[buttons];
+}
+
+int AnswerFor(QMessageBox::StandardButton button) {
+    switch (button) {
+        case QMessageBox::Ok:
+            return msgbox::kOk;
+        case QMessageBox::Cancel:
+            return msgbox::kCancel;
+        case QMessageBox::Abort:
+            return msgbox::kAbort;
+        case QMessageBox::Retry:
+            return msgbox::kRetry;
+        case QMessageBox::Ignore:
+            return msgbox::kIgnore;
+        case QMessageBox::Yes:
+            return msgbox::kYes;
+        case QMessageBox::No:
+            return msgbox::kNo;
+        default:
+            return msgbox::kCancel;
+    }
+}
+
+QMessageBox::Icon IconFor(int icon) {
+    switch (icon) {
+        case msgbox::kCritical:
+            return QMessageBox::Critical;
+        case msgbox::kQuestion:
+            return QMessageBox::Question;
+        case msgbox::kExclamation:
+            return QMessageBox::Warning;
+        case msgbox::kInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+int ShowModalBox(const MessageBoxRequest& request, QWidget* owner) {
+    EnsureApplication();
+    QString text = request.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(IconFor(request.icon), request.title, text, ButtonsFor(request.buttons).qt,
+                    owner);
+    box.setTextFormat(Qt::PlainText);  // descriptions are never markup
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    // Closed without a button (only offered when there is a way out).
+    if (!clicked)
+        return request.buttons == msgbox::kOkOnly ? msgbox::kOk : msgbox::kCancel;
+    return AnswerFor(box.standardButton(clicked));
+}
+
+}  // namespace
+
+int MsgBox(const QString& text, int style, const QString& title) {
+    MessageBoxRequest request;
+    request.text = text;
+    request.buttons = style & kButtonsMask;
+    request.icon = style & kIconMask;
+    request.title = title.isEmpty() && QCoreApplication::instance()
+                        ? QCoreApplication::applicationName()
+                        : title;
+    if (request.buttons > msgbox::kRetryCancel)
+        InvalidCall(QStringLiteral("message box buttons %1").arg(request.buttons));
+    if (request.icon > msgbox::kInformation)
+        InvalidCall(QStringLiteral("message box icon %1").arg(request.icon));
+
+    // Answering the box activates the form under it again.
+    ModalScope scope;
+    const MessageBoxHandler handler = FormsState().messageBoxHandler;
+    const int answer = handler ? handler(request) : ShowModalBox(request, scope.Owner());
+    if (!ButtonsFor(request.buttons).Offers(answer))
+        InvalidCall(QStringLiteral("answer %1 is not a button of the message box").arg(answer));
+    return answer;
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    MessageBoxHandler previous = std::move(FormsState().messageBoxHandler);
+    FormsState().messageBoxHandler = std::move(handler);
+    return previous;
+}
+
+}  // namespace KOLVEPreview

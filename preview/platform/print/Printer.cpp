@@ -1,0 +1,303 @@
+#include "platform/print/Printer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/base/PlatformState.h"
+#include "platform/draw/OpReplayer.h"
+#include "platform/print/PaperSizes.h"
+
+namespace KOLVEPreview {
+
+namespace {
+
+QPrinter::DuplexMode QtDuplex(int duplex) {
+    switch (duplex) {
+        case 2:
+            return QPrinter::DuplexLongSide;
+        case 3:
+            return QPrinter::DuplexShortSide;
+        default:
+            return QPrinter::DuplexNone;
+    }
+}
+
+[[noreturn]] void InvalidSetting(const QString& what, int value) {
+    throw PlatformError(kErrInvalidPropertyValue,
+                        QString("Invalid property value: %1 %2").arg(what).arg(value));
+}
+
+}  // namespace
+
+// The painter and its replayer of a running job on a QPrinter.
+struct Printer::Device {
+    QPrinter printer{QPrinter::HighResolution};
+    QPainter painter;
+    std::unique_ptr<OpReplayer> replayer;
+};
+
+Printer::Printer(PrinterKind kind, QString deviceName, QString target, PageMargins margins)
+    : kind_(kind),
+      deviceName_(std::move(deviceName)),
+      target_(std::move(target)),
+      margins_(margins),
+      recordPages_(kind == PrinterKind::Recording) {
+    font_ = FontSpec{QStringLiteral("Arial"), 10, false};
+}
+
+Printer::~Printer() {
+    DropJob();
+}
+
+void Printer::SetTarget(const QString& target) {
+    target_ = target;
+}
+
+void Printer::SetMargins(const PageMargins& margins) {
+    for (double m : {margins.left, margins.top, margins.right, margins.bottom}) {
+        if (!std::isfinite(m) || m < 0) {
+            throw PlatformError(kErrInvalidPropertyValue,
+                                QString("Invalid property value: margin %1").arg(m));
+        }
+    }
+    margins_ = margins;
+}
+
+double Printer::Width() const {
+    const PaperSheet s = *PaperSheetOf(paperSize_);
+    return orientation_ == 2 ? s.height : s.width;
+}
+
+double Printer::Height() const {
+    const PaperSheet s = *PaperSheetOf(paperSize_);
+    return orientation_ == 2 ? s.width : s.height;
+}
+
+double Printer::ScaleWidth() const {
+    return std::max(0.0, Width() - margins_.left - margins_.right);
+}
+
+double Printer::ScaleHeight() const {
+    return std::max(0.0, Height() - margins_.top - margins_.bottom);
+}
+
+void Printer::SetOrientation(int orientation) {
+    if (orientation != 1 && orientation != 2) {
+        InvalidSetting("Orientation", orientation);
+    }
+    if (orientation != orientation_) {
+        orientation_ = orientation;
+        layoutDirty_ = true;
+    }
+}
+
+void Printer::SetPaperSize(int paperSize) {
+    if (!PaperSheetOf(paperSize)) {
+        InvalidSetting("PaperSize", paperSize);
+    }
+    if (paperSize != paperSize_) {
+        paperSize_ = paperSize;
+        layoutDirty_ = true;
+    }
+}
+
+void Printer::SetCopies(int copies) {
+    if (copies < 1 || copies > 9999) {
+        InvalidSetting("Copies", copies);
+    }
+    copies_ = copies;  // for the next job: a running job keeps its count
+}
+
+void Printer::SetDuplex(int duplex) {
+    if (duplex < 1 || duplex > 3) {
+        InvalidSetting("Duplex", duplex);
+    }
+    duplex_ = duplex;
+}
+
+void Printer::SetRecordPages(bool on) {
+    if (kind_ == PrinterKind::Recording) {
+        return;  // recording is all such a printer does
+    }
+    if (!on && sheetOpen_) {
+        sheet_.Clear();
+    }
+    recordPages_ = on;
+}
+
+void Printer::Fail(const QString& why) const {
+    throw PlatformError(kErrPrinter,
+                        QString("Printer error: %1 (printer \"%2\")").arg(why, deviceName_));
+}
+
+void Printer::Emit(DrawOp op) {
+    BeginSheet();
+    if (device_) {
+        device_->replayer->Draw(op);
+    }
+    if (recordPages_) {
+        sheet_.Append(std::move(op));
+    }
+}
+
+void Printer::BeginSheet() {
+    if (!jobActive_) {
+        StartJob();
+    } else if (!sheetOpen_) {
+        if (device_) {
+            device_->replayer->Flush();
+            if (layoutDirty_) {
+                ApplyLayout();
+            }
+            if (!device_->printer.newPage()) {
+                Fail("the printer did not start a new sheet");
+            }
+            PlaceOrigin();
+        }
+        ++sheetsInJob_;
+    } else {
+        return;
+    }
+    sheetOpen_ = true;
+    layoutDirty_ = false;
+    sheetWidth_ = ScaleWidth();
+    sheetHeight_ = ScaleHeight();
+}
+
+void Printer::ApplyLayout() {
+    const PaperSheet s = *PaperSheetOf(paperSize_);
+    // The whole sheet is the paint area: the margins are ours, applied by
+    // moving the origin, so Qt's idea of a printer's margins never shifts it.
+    QPageLayout layout(QPageSize(s.qtId),
+                       orientation_ == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0));
+    layout.setMode(QPageLayout::FullPageMode);
+    device_->printer.setPageLayout(layout);
+}
+
+void Printer::PlaceOrigin() {
+    QPainter& p = device_->painter;
+    const double scale = device_->printer.resolution() / 1440.0;
+    p.resetTransform();
+    p.scale(scale, scale);
+    p.translate(margins_.left, margins_.top);
+    device_->replayer->Forget();
+}
+
+void Printer::StartJob() {
+    if (kind_ != PrinterKind::Recording) {
+        if (kind_ == PrinterKind::Pdf) {
+            if (target_.isEmpty()) {
+                Fail("no output file is set for this PDF printer");
+            }
+            const QFileInfo dir(QFileInfo(target_).absolutePath());
+            if (!dir.isDir()) {
+                Fail(QString("cannot write \"%1\": the folder does not exist").arg(target_));
+            }
+        }
+        PlatformState::ForThisThread().EnsureReleaseHook();
+        auto device = std::make_unique<Device>();
+        QPrinter& printer = device->printer;
+        if (kind_ == PrinterKind::Pdf) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(target_);
+            // One device unit a twip: vectors and text go out unrounded.
+            printer.setResolution(1440);
+        } else {
+            printer.setPrinterName(target_);
+            if (!printer.isValid()) {
+                Fail(QString("the print queue \"%1\" is not available").arg(target_));
+            }
+        }
+        printer.setFullPage(true);
+        printer.setCopyCount(copies_);
+        printer.setDuplex(QtDuplex(duplex_));
+        printer.setDocName(QStringLiteral("KOLVE Preview"));
+        printer.setCreator(QStringLiteral("KOLVE Preview"));
+        device_ = std::move(device);
+        ApplyLayout();
+        if (!device_->painter.begin(&device_->printer)) {
+            device_.reset();
+            Fail(kind_ == PrinterKind::Pdf
+                     ? QString("cannot write \"%1\"").arg(target_)
+                     : QString("the print queue \"%1\" did not start a job").arg(target_));
+        }
+        device_->replayer = std::make_unique<OpReplayer>(device_->painter);
+        PlaceOrigin();
+    }
+    jobActive_ = true;
+    sheetsInJob_ = 1;
+    jobFirstRecorded_ = recorded_.size();
+}
+
+void Printer::FinishRecordedSheet() {
+    if (recordPages_ && sheetOpen_) {
+        recorded_.push_back(sheet_.Finish(sheetWidth_, sheetHeight_));
+    }
+    sheet_.Clear();
+}
+
+void Printer::NewPage() {
+    if (!jobActive_ || !sheetOpen_) {
+        return;  // nothing drawn yet: the sheet in hand stays blank and unused
+    }
+    FinishRecordedSheet();
+    sheetOpen_ = false;
+}
+
+void Printer::EndDoc() {
+    if (!jobActive_) {
+        return;
+    }
+    FinishRecordedSheet();
+    bool failed = false;
+    if (device_) {
+        device_->replayer.reset();
+        failed = !device_->painter.end() || device_->printer.printerState() == QPrinter::Error;
+        device_.reset();
+        if (!failed && kind_ == PrinterKind::Pdf) {
+            failed = QFileInfo(target_).size() == 0;
+        }
+    }
+    ++jobsEnded_;
+    sheetsPrinted_ += sheetsInJob_;
+    jobActive_ = false;
+    sheetOpen_ = false;
+    sheetsInJob_ = 0;
+    if (failed) {
+        Fail(QString("the job could not be finished on \"%1\"").arg(target_));
+    }
+}
+
+void Printer::KillDoc() {
+    if (!jobActive_) {
+        return;
+    }
+    sheet_.Clear();
+    recorded_.resize(std::min(recorded_.size(), jobFirstRecorded_));
+    DropJob();
+}
+
+void Printer::DropJob() {
+    if (device_) {
+        device_->replayer.reset();
+        device_->printer.abort();
+        if (device_->painter.isActive()) {
+            device_->painter.end();
+        }
+        device_.reset();
+        if (kind_ == PrinterKind::Pdf) {
+            QFile::remove(target_);  // a half-written file is no use to anyone
+        }
+    }
+    jobActive_ = false;
+    sheetOpen_ = false;
+    sheetsInJob_ = 0;
+}
+
+}  // namespace KOLVEPreview

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+
+#include "platform/draw/TextMetrics.h"
+
+using namespace KOLVEPreview;
+
+TEST(TextMetrics, FamiliesResolveToTheMetricCompatibleFonts) {
+    const struct {
+        const char* asked;
+        const char* resolved;
+    } cases[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QFontInfo(MakeTwipsFont({c.asked, 10, false})).family(), c.resolved) << c.asked;
+    }
+}
+
+// Set glyph after glyph, without kerning, whether the text is laid out by
+// the fast path (Latin letters and the windows-1252 punctuation) or shaped
+// by Qt (the Greek and the tab).
+TEST(TextMetrics, MeasuresWithTheFontAtTwentyTimesItsPointSize) {
+    const struct {
+        FontSpec font;
+        const char* text;
+    } cases[] = {
+        {{"Arial", 10, false}, "Page 1 of 12"},
+        {{"Arial", 8.25, false}, "Total AVANT"},
+        {{"Arial", 8.25, false}, "Shared Docu…"},
+        {{"Times New Roman", 10, true}, "O’Brien – “Łódź”"},
+        {{"Arial", 10, false}, "€5 ™"},
+        {{"Arial", 10, false}, "Σύνολο"},
+        {{"Arial", 10, false}, "a\tb"},
+        {{"Times New Roman", 16, true}, "Site Usage Report"},
+        {{"Courier New", 8, false}, "x"},
+    };
+    for (const auto& c : cases) {
+        QFont font(c.font.name);
+        font.setPixelSize(qRound(c.font.size * 20));
+        font.setBold(c.font.bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setKerning(false);
+        const QFontMetricsF fm(font);
+        EXPECT_NEAR(TextWidth(c.font, c.text), fm.horizontalAdvance(c.text), 1e-6) << c.text;
+        EXPECT_NEAR(TextHeight(c.font, c.text), fm.ascent() + fm.descent(), 1e-6) << c.text;
+    }
+}
+
+TEST(TextMetrics, GivesDesignMetricsWithoutPixelRounding) {
+    // Liberation Mono advances 1229/2048 em a character: 10 points is 200
+    // twips an em.
+    EXPECT_NEAR(TextWidth({"Courier New", 10, false}, "abcdefghij"), 10 * 200 * 1229.0 / 2048, 0.5);
+    // Widths grow exactly with the size (at 96 dpi whole pixels would not).
+    const double w10 = TextWidth({"Arial", 10, false}, "Hits summary");
+    const double w13 = TextWidth({"Arial", 13, false}, "Hits summary");
+    EXPECT_NEAR(w13 / w10, 1.3, 0.002);
+}
+
+TEST(TextMetrics, LinesAndEmptyText) {
+    const FontSpec font{"Arial", 10, false};
+    const ResolvedFont& f = ThreadFontCache().Get(font);
+    EXPECT_EQ(TextWidth(font, ""), 0);
+    EXPECT_NEAR(TextHeight(font, ""), f.lineHeight, 1e-9);
+    EXPECT_NEAR(TextHeight(font, "one\r\ntwo"), f.lineHeight + f.lineSpacing, 1e-9);
+    EXPECT_NEAR(TextWidth(font, "a\nwider line"), TextWidth(font, "wider line"), 1e-9);
+}
