@@ -19,9 +19,9 @@ namespace {
 namespace Data = Zorvat::Application::Data;
 
 constexpr std::uint64_t kProgressEvery = 4096;
-constexpr std::int32_t kDone = 1;
-constexpr std::int32_t kFailed = 0;
-constexpr std::int32_t kTableNotOpen = -14;
+constexpr std::int32_t kDone = ToCode(ParseResult::Done);
+constexpr std::int32_t kFailed = ToCode(ParseResult::Failed);
+constexpr std::int32_t kTableNotOpen = ToCode(ParseResult::TableNotOpen);
 
 std::string FarmFilePath(const std::string& set) {
     if (!set.empty()) {

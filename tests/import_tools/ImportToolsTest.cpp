@@ -235,12 +235,20 @@ TEST_F(ImportTools, ExitStatusesAndUsageErrors) {
         {Plus(base, {"--log"}), 2, "--log needs a value"},
         {Plus(base, {"--log", log, "--type", "3x"}), 2, "--type"},
         {Plus(base, {"--log", log, "--db", db}), 2, "--db is given twice"},
+        {Plus(base, {"--log", log, "--db=" + db}), 2, "--db is given twice"},
+        {Plus(base, {"--log", log, "--jobs", "0"}), 2, "--jobs"},
+        {Plus(base, {"--log", log, "--init-db=yes"}), 2, "unknown option '--init-db=yes'"},
         {base, 2, "no log given"},
         // The database does not exist yet: the table is not open.
         {Plus(base, {"--log", log}), 1, "-14"},
         {Plus(base, {"--log", dir_ / "missing.log", "--init-db"}), 1, "-1"},
         {Plus(base, {"--log", empty}), 1, "-3"},
         {Plus(base, {"--log", log}), 0, "1"},
+        // Values joined to their option by "=" are the same as given apart.
+        {{"--report=List Visits", "--db=" + db, "--date=2026-12-22", "--web=" + WebUrl(""),
+          "--list=Tasks", "--folder=", "--type=3", "--farm=" + farm_, "--log=" + log, "--jobs=2"},
+         0,
+         "1"},
     };
     for (const Case& c : cases) {
         const ToolResult r = RunTool("kolve-import", c.args);
@@ -257,6 +265,9 @@ TEST_F(ImportTools, ExitStatusesAndUsageErrors) {
     const ToolResult help = RunTool("kolve-import", {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--init-db"), std::string::npos);
+    const ToolResult version = RunTool("kolve-import", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("kolve-import ", 0), 0u) << version.out;
 }
 
 // A server that cannot be reached: the table is not open (-14), and the
@@ -277,7 +288,7 @@ TEST_F(ImportTools, UnreachableServerIsToldWithoutItsPassword) {
 }
 
 TEST_F(ImportTools, ImportsSeveralFilesAndFolders) {
-    const fs::path logs = dir_.Path() / "logs";
+    const fs::path logs = fs::path(dir_.Path()) / "logs";
     fs::create_directory(logs);
     const Gen::ImportQuery query{true, "", "", 3, true};
     const auto a = WriteLog((logs / "2026-12-01.log").string(), 200, {}, 1);
@@ -310,7 +321,7 @@ TEST_F(ImportTools, ImportsSeveralFilesAndFolders) {
     EXPECT_EQ(two.OutLines()[0].rfind((logs / "2026-12-03.log").string() + "\t1\t", 0), 0u);
 
     // A folder without logs is an error, not a silent success.
-    const fs::path none = dir_.Path() / "none";
+    const fs::path none = fs::path(dir_.Path()) / "none";
     fs::create_directory(none);
     const ToolResult empty =
         RunTool("kolve-import", Plus(ImportArgs(db2, query, farm_), {none.string()}));
@@ -430,7 +441,7 @@ TEST_F(ImportTools, ProgressOnlyOnATerminal) {
 }
 
 TEST_F(ImportTools, ImportsIntoPostgres) {
-    PostgresDatabase pg;
+    PostgresDatabase pg("import_tools");
     if (pg.Uri().empty()) {
         GTEST_SKIP() << "KOLVE_PG_URI not set";
     }
@@ -453,7 +464,7 @@ TEST_F(ImportTools, ImportsIntoPostgres) {
 
     // A folder with a bad log among good ones: the rows before the bad entry
     // reach the server too.
-    const fs::path logs = dir_.Path() / "logs";
+    const fs::path logs = fs::path(dir_.Path()) / "logs";
     fs::create_directory(logs);
     const auto bad = WriteLog((logs / "a.log").string(), 300, {{Gen::Defect::LengthMismatch, 120}});
     const auto good = WriteLog((logs / "b.log").string(), 300, {}, 5);

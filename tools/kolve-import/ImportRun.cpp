@@ -19,8 +19,8 @@ namespace {
 
 namespace Data = Zorvat::Application::Data;
 
-constexpr std::int32_t kDone = 1;
-constexpr std::int32_t kFailed = 0;
+constexpr std::int32_t kDone = DUVEzo::ToCode(DUVEzo::ParseResult::Done);
+constexpr std::int32_t kFailed = DUVEzo::ToCode(DUVEzo::ParseResult::Failed);
 
 // Messages on standard error, one line each, never inside the progress line.
 class MessageLines {
@@ -165,7 +165,7 @@ class FileImporter {
     void FinishRecord(const std::string& runId, const std::string& path,
                       const FileOutcome& outcome) {
         // A log that could not be opened was not imported: nothing to keep.
-        const bool opened = outcome.result < -4 || outcome.result > -1;
+        const bool opened = !DUVEzo::LogWasNotOpened(DUVEzo::ToParseResult(outcome.result));
         try {
             if (!guard_.Finish(runId, opened ? std::optional(outcome.result) : std::nullopt,
                                outcome.rowsAdded)) {

@@ -8,6 +8,39 @@
 
 namespace DUVEzo {
 
+// What Parse returns, as its signed result.
+enum class ParseResult : std::int32_t {
+    Done = 1,           // the whole log was walked
+    Failed = 0,         // a failure was raised (after two messages)
+    LogNotOpened = -1,  // missing, no access, not a regular file, locked
+    LogTooLarge = -2,   // over the size limit, or its size unreadable
+    LogEmpty = -3,
+    LogNotMapped = -4,
+    EntryTooLong = -10,  // the first malformed entry: its code
+    NoCarriageReturn = -11,
+    NoLineFeed = -12,
+    LengthMismatch = -13,
+    TableNotOpen = -14,  // the report table was not open at the first entry
+};
+
+constexpr std::int32_t ToCode(ParseResult result) {
+    return static_cast<std::int32_t>(result);
+}
+// The result of a code Parse returned; a code it never returns is Failed.
+ParseResult ToParseResult(std::int32_t code);
+// -1..-4: nothing was read and the database was not touched.
+constexpr bool LogWasNotOpened(ParseResult result) {
+    return result == ParseResult::LogNotOpened || result == ParseResult::LogTooLarge ||
+           result == ParseResult::LogEmpty || result == ParseResult::LogNotMapped;
+}
+// -10..-13: an entry failed its check; the rows before it are stored.
+constexpr bool IsBadEntry(ParseResult result) {
+    return result == ParseResult::EntryTooLong || result == ParseResult::NoCarriageReturn ||
+           result == ParseResult::NoLineFeed || result == ParseResult::LengthMismatch;
+}
+// A sentence for the user: what the result means.
+const char* Describe(ParseResult result);
+
 class LogParser {
   public:
     // Shows one message to the user and returns when it was dismissed.
