@@ -15,6 +15,7 @@ ParseResult ToParseResult(std::int32_t code) {
         case -12:
         case -13:
         case -14:
+        case -20:
             return static_cast<ParseResult>(code);
         default:
             return ParseResult::Failed;
@@ -46,6 +47,8 @@ const char* Describe(ParseResult result) {
         case ParseResult::TableNotOpen:
             return "the report table is missing from the database, or the database cannot be "
                    "opened (create it with --init-db)";
+        case ParseResult::LogChanged:
+            return "the log's first bytes are not those of its recorded import";
     }
     return "unknown result";
 }

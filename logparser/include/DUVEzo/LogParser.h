@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <Zorvat/Application/Data.h>
 
 namespace DUVEzo {
 
@@ -21,6 +24,9 @@ enum class ParseResult : std::int32_t {
     NoLineFeed = -12,
     LengthMismatch = -13,
     TableNotOpen = -14,  // the report table was not open at the first entry
+    // ParseFrom only: the log's bytes before the resume point are not those
+    // recorded (another log, or this one rewritten); nothing was done.
+    LogChanged = -20,
 };
 
 constexpr std::int32_t ToCode(ParseResult result) {
@@ -41,8 +47,27 @@ constexpr bool IsBadEntry(ParseResult result) {
 // A sentence for the user: what the result means.
 const char* Describe(ParseResult result);
 
+// Where an earlier import of a log stopped, as its record says.
+struct ResumePoint {
+    std::uint64_t offset = 0;                          // where an entry starts, or the log's end
+    std::uint64_t prefixHash = 0xef46db3751d8e999ull;  // XXH64 of the bytes before it
+};
+
+// What an import has stored: the rows of every entry before nextOffset.
+struct StoredProgress {
+    std::uint64_t nextOffset = 0;
+    std::uint64_t rowsStored = 0;  // by this call
+    std::uint64_t prefixHash = 0;  // XXH64 of the log's bytes before nextOffset
+};
+
 class LogParser {
   public:
+    // Gives the statement that records progress; it runs in the transaction
+    // that stores the rows it counts, so the record and the rows agree.
+    using ProgressRecorder =
+        std::function<std::optional<Zorvat::Application::Data::AdoConnection::Statement>(
+            const StoredProgress& progress)>;
+
     // Shows one message to the user and returns when it was dismissed.
     using MessageHandler = std::function<void(std::string_view message)>;
     // Called as the walk goes on: bytes of the log done of the total, entries
@@ -63,6 +88,16 @@ class LogParser {
                        const std::string& webURL, const std::string& ListName,
                        const std::string& RootFolderName, std::int32_t Type);
 
+    // Parse, going on from a resume point: the entries before it are not
+    // walked again, once the bytes before it are found unchanged (else
+    // LogChanged). Each commit's progress goes to record; after the walk
+    // (its end, or a bad entry) the final position is recorded too.
+    std::int32_t ParseFrom(const ResumePoint& from, const ProgressRecorder& record,
+                           const std::string& ReportName, const std::string& filePath,
+                           const std::string& databasePath, const std::string& date,
+                           const std::string& webURL, const std::string& ListName,
+                           const std::string& RootFolderName, std::int32_t Type);
+
     // Where messages go; by default each is one line on standard error.
     void SetMessageHandler(MessageHandler handler);
     void SetProgressHandler(ProgressHandler handler);
@@ -70,8 +105,18 @@ class LogParser {
     void SetFarmFile(std::string path);
     // Rows added by the last Parse call.
     std::uint64_t RowsAdded() const;
+    // Of those, the rows the database has stored (counted at its commits),
+    // and how far into the log they reach.
+    std::uint64_t RowsStored() const { return stored_.rowsStored; }
+    const StoredProgress& Stored() const { return stored_; }
 
   private:
+    std::int32_t Run(const ResumePoint& from, const ProgressRecorder* record,
+                     const std::string& ReportName, const std::string& filePath,
+                     const std::string& databasePath, const std::string& date,
+                     const std::string& webURL, const std::string& ListName,
+                     const std::string& RootFolderName, std::int32_t Type);
+    StoredProgress stored_;
     MessageHandler message_;
     ProgressHandler progress_;
     std::string farmFile_;
