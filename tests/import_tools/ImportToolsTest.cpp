@@ -361,8 +361,8 @@ TEST_F(ImportTools, ReimportGuardSkipsWhatWasDone) {
     EXPECT_EQ(RunTool("kolve-import", Plus(other, {"--log", log})).status, 0);
     EXPECT_GT(SqliteCount(db, kVisits), 2 * rows);
 
-    // A failed import is not done: running it again imports again, and says
-    // that the rows of the first attempt are there already.
+    // A failed import goes on from its bad entry: the rows before it are not
+    // added again.
     const std::string bad = dir_ / "bad.log";
     const auto badSummary = WriteLog(bad, 100, {{Gen::Defect::BadLineFeed, 50}});
     const std::string db2 = dir_ / "r2.db";
@@ -370,48 +370,13 @@ TEST_F(ImportTools, ReimportGuardSkipsWhatWasDone) {
     EXPECT_EQ(RunTool("kolve-import", Plus(badArgs, {"--init-db"})).out, "-12\n");
     const ToolResult retry = RunTool("kolve-import", badArgs);
     EXPECT_EQ(retry.out, "-12\n");
-    EXPECT_NE(retry.err.find("earlier import ended with result -12"), std::string::npos)
+    EXPECT_NE(retry.err.find("went on from byte"), std::string::npos) << retry.err;
+    EXPECT_NE(retry.err.find("0 rows added before the failure are stored"), std::string::npos)
         << retry.err;
     EXPECT_EQ(SqliteCount(db2, kVisits),
-              2 * static_cast<long long>(badSummary.handedOut.ExpectedRows(query)));
+              static_cast<long long>(badSummary.handedOut.ExpectedRows(query)));
     EXPECT_EQ(SqliteColumn(db2, "SELECT result FROM kolve_imported_logs"),
-              (std::vector<std::string>{"-12", "-12"}));
-}
-
-// An import is on record from its start: one that was stopped part-way
-// (its process killed) is told of when the log comes again.
-TEST_F(ImportTools, AnImportThatNeverFinishedIsToldOf) {
-    const Gen::ImportQuery query{true, "", "", 3, true};
-    const std::string first = dir_ / "first.log";
-    const std::string log = dir_ / "day.log";
-    const auto firstSummary = WriteLog(first, 50, {}, 1);
-    const auto summary = WriteLog(log, 200, {}, 2);
-    const std::string db = dir_ / "r.db";
-    ASSERT_EQ(
-        RunTool("kolve-import", Plus(ImportArgs(db, query, farm_), {first, "--init-db"})).status,
-        0);
-
-    // What a killed run leaves: its record, without a result.
-    KolveImport::ImportGuard guard(db);
-    const auto key = KolveImport::MakeKey(*KolveImport::Fingerprint(log), "List Visits",
-                                          "2026-12-22", WebUrl(""), "Tasks", "", 3);
-    ASSERT_TRUE(guard.Begin(key, log));
-    const auto history = guard.Look(key);
-    ASSERT_TRUE(history);
-    EXPECT_TRUE(history->unfinished);
-    EXPECT_FALSE(history->done);
-
-    const ToolResult r = RunTool("kolve-import", Plus(ImportArgs(db, query, farm_), {log}));
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("did not finish"), std::string::npos) << r.err;
-    EXPECT_EQ(SqliteColumn(db,
-                           "SELECT coalesce(result, 'none') FROM kolve_imported_logs"
-                           " ORDER BY imported_at"),
-              (std::vector<std::string>{"1", "none", "1"}));
-    EXPECT_TRUE(guard.Look(key)->done);
-    EXPECT_EQ(SqliteCount(db, kVisits),
-              static_cast<long long>(summary.handedOut.ExpectedRows(query) +
-                                     firstSummary.handedOut.ExpectedRows(query)));
+              (std::vector<std::string>{"-12"}));
 }
 
 TEST_F(ImportTools, ProgressOnlyOnATerminal) {

@@ -131,6 +131,17 @@ std::vector<std::string> SqliteColumn(const std::string& database, const std::st
     return values;
 }
 
+std::string RunSqliteScript(const std::string& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string error;
+    if (sqlite3_open(database.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+    return error;
+}
+
 long long SqliteCount(const std::string& database, const std::string& table) {
     try {
         return std::stoll(SqliteColumn(database, "SELECT count(*) FROM \"" + table + "\"").at(0));

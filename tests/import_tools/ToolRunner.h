@@ -34,6 +34,8 @@ using TempFolder = kolve_test::TempFolder;
 long long SqliteCount(const std::string& database, const std::string& table);
 // The first column of a query on an SQLite database.
 std::vector<std::string> SqliteColumn(const std::string& database, const std::string& sql);
+// Runs a script on an SQLite database; the engine's message, or "".
+std::string RunSqliteScript(const std::string& database, const std::string& sql);
 
 // A PostgreSQL database of its own on the server of KOLVE_PG_URI, dropped
 // at the end; not Available() when no server is configured.
