@@ -3,10 +3,12 @@
 #include <Zorvat/Application/Data.h>
 
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <vector>
 
+#include "DUVEzo/ContentHash.h"
 #include "LowerCase.h"
 #include "RowFilter.h"
 #include "SiteResolver.h"
@@ -19,9 +21,9 @@ namespace {
 namespace Data = Zorvat::Application::Data;
 
 constexpr std::uint64_t kProgressEvery = 4096;
-constexpr std::int32_t kDone = 1;
-constexpr std::int32_t kFailed = 0;
-constexpr std::int32_t kTableNotOpen = -14;
+constexpr std::int32_t kDone = ToCode(ParseResult::Done);
+constexpr std::int32_t kFailed = ToCode(ParseResult::Failed);
+constexpr std::int32_t kTableNotOpen = ToCode(ParseResult::TableNotOpen);
 
 std::string FarmFilePath(const std::string& set) {
     if (!set.empty()) {
@@ -82,7 +84,26 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
                               const std::string& databasePath, const std::string& date,
                               const std::string& webURL, const std::string& ListName,
                               const std::string& RootFolderName, std::int32_t Type) {
+    return Run({}, nullptr, ReportName, filePath, databasePath, date, webURL, ListName,
+               RootFolderName, Type);
+}
+
+std::int32_t LogParser::ParseFrom(const ResumePoint& from, const ProgressRecorder& record,
+                                  const std::string& ReportName, const std::string& filePath,
+                                  const std::string& databasePath, const std::string& date,
+                                  const std::string& webURL, const std::string& ListName,
+                                  const std::string& RootFolderName, std::int32_t Type) {
+    return Run(from, &record, ReportName, filePath, databasePath, date, webURL, ListName,
+               RootFolderName, Type);
+}
+
+std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* record,
+                            const std::string& ReportName, const std::string& filePath,
+                            const std::string& databasePath, const std::string& date,
+                            const std::string& webURL, const std::string& ListName,
+                            const std::string& RootFolderName, std::int32_t Type) {
     rowsAdded_ = 0;
+    stored_ = {from.offset, 0, from.prefixHash};
     // Nothing the host's callback throws may escape Parse.
     auto show = [this](std::string_view text) {
         try {
@@ -101,10 +122,50 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
         return opened;
     }
 
+    // The bytes before the resume point must be those the record covers:
+    // hashed from the file while the reader holds its lock on it.
+    FilePrefixHash prefix;
+    if (record != nullptr || from.offset > 0) {
+        if (!prefix.Open(filePath) || !prefix.HashTo(from.offset) ||
+            prefix.Digest() != from.prefixHash || reader.StartAt(from.offset) != 0) {
+            reader.CloseLog();
+            return ToCode(ParseResult::LogChanged);
+        }
+    }
+
+    // Offsets of the entry after each row not yet known stored, oldest
+    // first: a commit of n rows stores the first n of them.
+    std::deque<std::uint64_t> unstored;
     std::optional<Data::AdoConnection> connection;
     std::optional<Data::AdoRecordset> records;
+    auto progressAt = [&](std::uint64_t offset) {
+        if (!prefix.HashTo(offset)) {
+            throw Data::DataError("the log changed while it was read");
+        }
+        return StoredProgress{offset, stored_.rowsStored, prefix.Digest()};
+    };
+    std::int32_t result = kDone;
     try {
         connection.emplace(databasePath);
+        connection->SetCommitHook(
+            [&](std::uint64_t rows) -> std::optional<Data::AdoConnection::Statement> {
+                std::uint64_t offset = stored_.nextOffset;
+                for (std::uint64_t i = 0; i < rows && !unstored.empty(); ++i) {
+                    offset = unstored.front();
+                    unstored.pop_front();
+                }
+                std::optional<Data::AdoConnection::Statement> statement;
+                StoredProgress next{offset, stored_.rowsStored + rows, stored_.prefixHash};
+                if (record != nullptr) {
+                    stored_.rowsStored = next.rowsStored;
+                    next = progressAt(offset);
+                    statement = (*record)(next);
+                }
+                // Counted once the statement is formed: a failed commit
+                // raises, and the rows then count as not stored.
+                stored_ = next;
+                return statement;
+            });
         connection->Open();
         records.emplace(*connection);
         const bool visits = ReportName == "List Visits";
@@ -125,8 +186,9 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
         EntryDecoder decoder;
         std::vector<Data::FieldRef> fields;
         std::uint64_t entries = 0;
-        std::int32_t result = kDone;
+        std::uint64_t entryStart = reader.Position();
         for (;;) {
+            entryStart = reader.Position();
             const std::int32_t next = reader.NextEntry(entry);
             if (next == UsageLogReader::kEndOfLog) {
                 break;
@@ -150,6 +212,7 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
                     }
                     fields[i] = row->Values[i];
                 }
+                unstored.push_back(reader.Position());
                 records->Update();
                 ++rowsAdded_;
             }
@@ -161,8 +224,33 @@ std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& 
             progress_(reader.Size(), reader.Size(), entries, rowsAdded_);
         }
         // Every way out closes the table and the connection, so the rows
-        // added before a bad entry are stored too.
-        CloseDatabase(records, connection);
+        // added before a bad entry are stored too. Once all are stored, the
+        // walk's end (or the bad entry) is recorded as the place to go on.
+        const bool walked = result == kDone || IsBadEntry(ToParseResult(result));
+        const std::uint64_t walkEnd = result == kDone ? reader.Size() : entryStart;
+        try {
+            if (records) {
+                records->Close();
+                records.reset();
+            }
+            if (record != nullptr && walked && unstored.empty() && connection->IsOpen() &&
+                walkEnd > stored_.nextOffset) {
+                const StoredProgress end = progressAt(walkEnd);
+                if (std::optional<Data::AdoConnection::Statement> s = (*record)(end)) {
+                    connection->Execute(s->sql, s->params);
+                }
+                stored_ = end;
+            }
+            CloseDatabase(records, connection);
+        } catch (const std::exception& e) {
+            if (result == kDone) {
+                throw;
+            }
+            // The bad entry stays the result; the lost commit is told.
+            show(e.what());
+            records.reset();
+            connection.reset();
+        }
         reader.CloseLog();
         return result;
     } catch (const std::exception& e) {

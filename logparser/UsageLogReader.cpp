@@ -198,6 +198,14 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
     return kEntry;
 }
 
+std::int32_t UsageLogReader::StartAt(std::uint64_t offset) {
+    if (!IsOpen() || offset > view_.Size()) {
+        return kOpenFailed;
+    }
+    position_ = static_cast<std::size_t>(offset);
+    return kOpened;
+}
+
 void UsageLogReader::CloseLog() {
     view_.Reset();
     file_.Reset();

@@ -94,6 +94,10 @@ class UsageLogReader {
     // the reader has released the file. A closed reader is at its end.
     std::int32_t NextEntry(UsageLogEntry& entry);
     std::int32_t NextEntry(UsageLogEntryView& entry);
+    // After OpenLog: the walk goes on from offset, which must be where an
+    // entry starts (or the end of the file). 0, or kOpenFailed when the log
+    // is not open or offset lies past its end (nothing changes then).
+    std::int32_t StartAt(std::uint64_t offset);
     // Unmaps the view, then closes the file. Safe to call when closed.
     void CloseLog();
 

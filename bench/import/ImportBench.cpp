@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDatabase.h"
+#include "TempFolder.h"
+
 namespace fs = std::filesystem;
 namespace Data = Zorvat::Application::Data;
 
@@ -35,25 +38,17 @@ using Row = std::array<std::string, 6>;
 
 // One log, its farm and the rows its import gives, made once per process.
 struct Fixture {
-    fs::path folder;
+    kolve_test::TempFolder temp{"bench-import"};
+    fs::path folder{temp.Path()};
     std::string log;
     std::string farm;
     std::vector<Row> rows;
 
     Fixture() {
-        std::string pattern = (fs::temp_directory_path() / "bench-import-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        folder = pattern;
         log = (folder / "day.log").string();
         farm = (folder / "farm.json").string();
         UsageLogGen::Generator({kEntries, 1, {}}).WriteFile(log);
         UsageLogGen::WriteFarmFile(farm);
-    }
-    ~Fixture() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
 };
 
@@ -198,32 +193,8 @@ void PgRun(PGconn* c, const std::string& sql) {
 }
 
 std::string PgDatabase() {
-    static std::string uri = [] {
-        const char* admin = std::getenv("KOLVE_PG_URI");
-        if (admin == nullptr || *admin == 0) {
-            return std::string();
-        }
-        const std::string name = "bench_import_" + std::to_string(getpid());
-        PGconn* c = PgConnect(admin);
-        PgRun(c, "DROP DATABASE IF EXISTS " + name);
-        PgRun(c, "CREATE DATABASE " + name);
-        PQfinish(c);
-        std::string base = admin;
-        const std::size_t slash = base.find('/', base.find("://") + 3);
-        const std::size_t query = base.find('?');
-        std::atexit([] {
-            if (const char* a = std::getenv("KOLVE_PG_URI")) {
-                PGconn* c = PQconnectdb(a);
-                PQclear(PQexec(c, ("DROP DATABASE IF EXISTS bench_import_" +
-                                   std::to_string(getpid()) + " WITH (FORCE)")
-                                      .c_str()));
-                PQfinish(c);
-            }
-        });
-        return base.substr(0, slash) + "/" + name +
-               (query == std::string::npos ? "" : base.substr(query));
-    }();
-    return uri;
+    static kolve_test::ScratchDatabase database("bench_import");
+    return database.Uri();
 }
 
 void FreshPostgres(const std::string& uri) {

@@ -18,6 +18,8 @@
 #include "SiteResolver.h"
 #include "UsageLogReader.h"
 
+#include "TempFolder.h"
+
 namespace {
 
 constexpr std::uint64_t kEntries = 1'000'000;
@@ -29,26 +31,18 @@ class Files {
         static Files files;
         return files;
     }
-    std::string dir, log, farm;
+    kolve_test::TempFolder temp{"bench-logparser"};
+    std::string dir{temp.Path()}, log, farm;
     std::uint64_t entries = 0;
 
   private:
     Files() {
-        std::string pattern = std::filesystem::temp_directory_path() / "bench-logparser-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        dir = pattern;
         log = dir + "/usage.log";
         farm = dir + "/farm.json";
         UsageLogGen::Options options;
         options.entries = kEntries;
         entries = UsageLogGen::Generator(options).WriteFile(log).entriesWritten;
         UsageLogGen::WriteFarmFile(farm);
-    }
-    ~Files() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 };
 

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "ScratchDatabase.h"
+#include "TempFolder.h"
+
 namespace fs = std::filesystem;
 using namespace Zorvat::Application::Data;
 
@@ -31,21 +34,15 @@ const std::array<std::string, 6> kRow = {
 class BenchDatabase {
   public:
     BenchDatabase() {
-        std::string pattern = (fs::temp_directory_path() / "datalib-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        folder_ = pattern;
-        path_ = folder_ + "/report.db";
+        path_ = folder_.File("report.db");
         AdoConnection connection(path_);
         connection.OpenOrCreate();
         CreateReportSchema(connection);
     }
-    ~BenchDatabase() { fs::remove_all(folder_); }
     const std::string& Path() const { return path_; }
 
   private:
-    std::string folder_;
+    kolve_test::TempFolder folder_{"datalib-bench"};
     std::string path_;
 };
 
@@ -151,36 +148,21 @@ void BM_SqliteRecordsetByPosition(benchmark::State& state) {
 class BenchSchema {
   public:
     BenchSchema() {
-        const char* uri = std::getenv("KOLVE_PG_URI");
-        if (!uri || !*uri) {
+        if (!schema_.Available()) {
             return;
         }
-        admin_ = uri;
-        name_ = "datalib_bench_" + std::to_string(getpid());
-        AdoConnection connection(admin_);
-        if (!connection.Open()) {
-            return;
-        }
-        connection.Execute("DROP SCHEMA IF EXISTS " + name_ + " CASCADE; CREATE SCHEMA " + name_);
-        uri_ = admin_ + (admin_.find('?') == std::string::npos ? "?" : "&") +
-               "options=-csearch_path%3D" + name_;
-        AdoConnection inSchema(uri_);
-        inSchema.Open();
-        CreateReportSchema(inSchema);
-    }
-    ~BenchSchema() {
-        if (uri_.empty()) {
-            return;
-        }
-        AdoConnection connection(admin_);
-        if (connection.Open()) {
-            connection.Execute("DROP SCHEMA IF EXISTS " + name_ + " CASCADE");
+        AdoConnection inSchema(schema_.Uri());
+        if (inSchema.Open()) {
+            CreateReportSchema(inSchema);
+            uri_ = schema_.Uri();
         }
     }
     const std::string& Uri() const { return uri_; }
 
   private:
-    std::string admin_, name_, uri_;
+    kolve_test::ScratchDatabase schema_{"datalib_bench",
+                                        kolve_test::ScratchDatabase::Scope::Schema};
+    std::string uri_;
 };
 
 // The server's yardstick: a prepared insert executed row by row in one

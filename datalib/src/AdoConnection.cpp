@@ -19,14 +19,52 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-bool NamesServer(std::string_view path) {
+bool NamesServerUri(std::string_view path) {
     return StartsWithNoCase(path, "postgresql://") || StartsWithNoCase(path, "postgres://");
+}
+
+// libpq's "host=... dbname=..." form: its first word is one of libpq's
+// keywords followed by "=". A file name rarely starts so.
+bool NamesServerKeywords(std::string_view path) {
+    static constexpr std::string_view kKeywords[] = {"host",
+                                                     "hostaddr",
+                                                     "port",
+                                                     "dbname",
+                                                     "user",
+                                                     "password",
+                                                     "passfile",
+                                                     "service",
+                                                     "options",
+                                                     "sslmode",
+                                                     "connect_timeout",
+                                                     "application_name",
+                                                     "target_session_attrs"};
+    std::size_t start = path.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    std::size_t equals = path.find('=', start);
+    if (equals == std::string_view::npos) {
+        return false;
+    }
+    std::string_view word = path.substr(start, equals - start);
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) {
+        word.remove_suffix(1);
+    }
+    for (std::string_view keyword : kKeywords) {
+        if (word == keyword) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 AdoConnection::AdoConnection(std::string databasePath) : databasePath_(std::move(databasePath)) {
-    if (NamesServer(databasePath_)) {
+    if (NamesServerKeywords(databasePath_)) {
+        backend_ = std::make_unique<PostgresBackend>(databasePath_);
+    } else if (NamesServerUri(databasePath_)) {
         // libpq knows its schemes only in lower case; an address's scheme
         // has no case.
         std::string uri = databasePath_;
@@ -103,6 +141,39 @@ std::vector<AdoConnection::Row> AdoConnection::Query(std::string_view sql,
         throw DataError("the connection is not open");
     }
     return backend_->Query(sql, params);
+}
+
+void AdoConnection::SetCommitHook(CommitHook hook) {
+    backend_->SetCommitHook(std::move(hook));
+}
+
+bool AdoConnection::TryLock(std::string_view name) {
+    if (!backend_->IsOpen()) {
+        throw DataError("the connection is not open");
+    }
+    return backend_->LockName(name, false);
+}
+
+void AdoConnection::Lock(std::string_view name) {
+    if (!backend_->IsOpen()) {
+        throw DataError("the connection is not open");
+    }
+    backend_->LockName(name, true);
+}
+
+void AdoConnection::Unlock(std::string_view name) {
+    if (backend_->IsOpen()) {
+        backend_->UnlockName(name);
+    }
+}
+
+std::uint64_t LockKey(std::string_view name) {
+    // FNV-1a: fixed, so two processes agree on the key.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : name) {
+        h = (h ^ c) * 0x100000001b3ull;
+    }
+    return h;
 }
 
 AdoConnection::Backend* AdoConnection::backend() const {

@@ -81,14 +81,28 @@ class AdoConnection::Backend {
     virtual std::optional<TableInfo> FindTable(const TableReference& table) = 0;
     virtual std::unique_ptr<RowWriter> OpenWriter(const TableInfo& table) = 0;
 
+    // Named locks (see AdoConnection::TryLock); wait blocks until free.
+    virtual bool LockName(std::string_view name, bool wait) = 0;
+    virtual void UnlockName(std::string_view name) = 0;
+
     const std::string& LastError() const { return lastError_; }
+    void SetCommitHook(AdoConnection::CommitHook hook) { commitHook_ = std::move(hook); }
+    bool HasCommitHook() const { return static_cast<bool>(commitHook_); }
+    // The hook's statement for a transaction of rows; nullopt for none.
+    std::optional<AdoConnection::Statement> CommitStatement(std::uint64_t rows) {
+        return commitHook_ ? commitHook_(rows) : std::nullopt;
+    }
     void SetBatchSize(std::size_t rows) { batchSize_ = rows < 1 ? 1 : rows; }
     std::size_t BatchSize() const { return batchSize_; }
 
   protected:
     std::string lastError_;
     std::size_t batchSize_ = kDefaultBatchSize;
+    AdoConnection::CommitHook commitHook_;
 };
+
+// A 64-bit number for a lock name, the same in every process.
+std::uint64_t LockKey(std::string_view name);
 
 // "name" with inner quotes doubled: the SQL form of a catalogue identifier.
 std::string QuoteIdentifier(std::string_view name);

@@ -127,8 +127,10 @@ void PostgresBackend::StartCopy(PostgresCopyWriter* writer) {
     if (PQstatus(connection_.get()) != CONNECTION_OK) {
         throw DataError(TakeFailure().message);
     }
-    PostgresResult result(PQexec(connection_.get(), writer->CopySql().c_str()));
+    const std::string sql = HasCommitHook() ? "BEGIN; " + writer->CopySql() : writer->CopySql();
+    PostgresResult result(PQexec(connection_.get(), sql.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
+        RollbackOpen();
         std::string message = Trimmed(PQresultErrorMessage(result.get()));
         throw DataError(message.empty() ? TakeFailure().message : message);
     }
@@ -235,6 +237,66 @@ std::optional<ServerFailure> PostgresBackend::CopyOnce(const std::string& sql,
         return failure;
     }
     return TakeCopyResults();
+}
+
+void PostgresBackend::CommitCopy(std::uint64_t rows) {
+    if (!HasCommitHook()) {
+        return;
+    }
+    std::string message;
+    try {
+        if (std::optional<AdoConnection::Statement> record = CommitStatement(rows)) {
+            NumberedSql numbered = NumberPlaceholders(record->sql);
+            std::vector<const char*> values;
+            for (const auto& p : record->params) {
+                values.push_back(p ? p->c_str() : nullptr);
+            }
+            PostgresResult result(PQexecParams(connection_.get(), numbered.text.c_str(),
+                                               static_cast<int>(values.size()), nullptr,
+                                               values.data(), nullptr, nullptr, 0));
+            if (PQresultStatus(result.get()) != PGRES_COMMAND_OK &&
+                PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+                message = Trimmed(PQresultErrorMessage(result.get()));
+            }
+        }
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    if (message.empty()) {
+        PostgresResult commit(PQexec(connection_.get(), "COMMIT"));
+        if (PQresultStatus(commit.get()) == PGRES_COMMAND_OK) {
+            return;
+        }
+        message = Trimmed(PQresultErrorMessage(commit.get()));
+        if (message.empty()) {
+            message = TakeFailure().message;
+        }
+    }
+    RollbackOpen();
+    throw DataError(message);
+}
+
+void PostgresBackend::RollbackOpen() {
+    const PGTransactionStatusType status = PQtransactionStatus(connection_.get());
+    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) {
+        PQclear(PQexec(connection_.get(), "ROLLBACK"));
+    }
+}
+
+bool PostgresBackend::LockName(std::string_view name, bool wait) {
+    EndCopy();
+    const std::string key = std::to_string(static_cast<std::int64_t>(LockKey(name)));
+    if (wait) {
+        Run("SELECT pg_advisory_lock(?::bigint)", {key});
+        return true;
+    }
+    auto rows = Query("SELECT pg_try_advisory_lock(?::bigint)", {key});
+    return !rows.empty() && rows[0][0] && *rows[0][0] == "t";
+}
+
+void PostgresBackend::UnlockName(std::string_view name) {
+    const std::string key = std::to_string(static_cast<std::int64_t>(LockKey(name)));
+    Query("SELECT pg_advisory_unlock(?::bigint)", {key});
 }
 
 PostgresResult PostgresBackend::Run(std::string_view sql,
@@ -351,16 +413,7 @@ std::optional<TableInfo> PostgresBackend::FindTable(const TableReference& table)
 }
 
 std::unique_ptr<RowWriter> PostgresBackend::OpenWriter(const TableInfo& table) {
-    std::string sql =
-        "COPY " + QuoteIdentifier(table.schema) + "." + QuoteIdentifier(table.name) + " (";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        if (i > 0) {
-            sql += ", ";
-        }
-        sql += QuoteIdentifier(table.columns[i]);
-    }
-    sql += ") FROM STDIN";
-    auto writer = std::make_unique<PostgresCopyWriter>(*this, std::move(sql), table.columns.size());
+    auto writer = std::make_unique<PostgresCopyWriter>(*this, table);
     writers_.push_back(writer.get());
     return writer;
 }

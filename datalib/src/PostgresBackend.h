@@ -48,6 +48,9 @@ class PostgresBackend final : public AdoConnection::Backend {
     std::vector<AdoConnection::Row> Query(std::string_view sql,
                                           const std::vector<AdoConnection::Value>& params) override;
 
+    bool LockName(std::string_view name, bool wait) override;
+    void UnlockName(std::string_view name) override;
+
     std::optional<TableInfo> FindTable(const TableReference& table) override;
     std::unique_ptr<RowWriter> OpenWriter(const TableInfo& table) override;
 
@@ -63,6 +66,12 @@ class PostgresBackend final : public AdoConnection::Backend {
     std::optional<ServerFailure> TakeCopyResults();
     // A whole COPY of ready data, for storing again what a failed one held.
     std::optional<ServerFailure> CopyOnce(const std::string& sql, std::string_view data);
+    // With a commit hook, each COPY runs in a transaction of its own, ended
+    // here with the hook's statement once the COPY is stored; a failure
+    // rolls it back and is raised.
+    void CommitCopy(std::uint64_t rows);
+    // Ends a transaction left open by a failed COPY.
+    void RollbackOpen();
 
   private:
     void EndCopy();

@@ -1,5 +1,6 @@
 #include "PostgresCopyWriter.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "PostgresBackend.h"
@@ -18,9 +19,26 @@ constexpr int kMostRefusedRows = 16;
 
 }  // namespace
 
-PostgresCopyWriter::PostgresCopyWriter(PostgresBackend& backend, std::string copySql,
-                                       std::size_t columns)
-    : backend_(&backend), copySql_(std::move(copySql)), columns_(columns) {}
+PostgresCopyWriter::PostgresCopyWriter(PostgresBackend& backend, TableInfo table)
+    : backend_(&backend), table_(std::move(table)) {}
+
+// Columns the row leaves unset are left out of the COPY, so the table's
+// defaults apply to them. Rows of another shape start a COPY of their own.
+void PostgresCopyWriter::UseColumns(const std::vector<char>& columns) {
+    if (!copySql_.empty()) {
+        EndCopy();
+    }
+    copySql_ = "COPY " + QuoteIdentifier(table_.schema) + "." + QuoteIdentifier(table_.name) + " (";
+    bool first = true;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i]) {
+            copySql_ += (first ? "" : ", ") + QuoteIdentifier(table_.columns[i]);
+            first = false;
+        }
+    }
+    copySql_ += ") FROM STDIN";
+    columns_ = columns;
+}
 
 PostgresCopyWriter::~PostgresCopyWriter() {
     if (!backend_) {
@@ -39,16 +57,27 @@ void PostgresCopyWriter::Write(const RowValues& row) {
     if (!backend_) {
         throw DataError("the connection of the record set is closed");
     }
+    // A COPY needs a column: a row with none set is sent as NULLs in all.
+    const bool none = std::find(row.isSet.begin(), row.isSet.end(), 1) == row.isSet.end();
+    if (copySql_.empty() ||
+        (none ? columns_ != std::vector<char>(row.isSet.size(), 1) : columns_ != row.isSet)) {
+        UseColumns(none ? std::vector<char>(row.isSet.size(), 1) : row.isSet);
+    }
     // Rows that follow a batch still being stored wait in the buffer; the
     // COPY that takes them starts once that batch's outcome is known.
     if (!copying_ && !ending_ && rows_ == 0) {
         backend_->StartCopy(this);
         copying_ = true;
     }
-    for (std::size_t i = 0; i < columns_; ++i) {
-        if (i > 0) {
+    bool first = true;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (!columns_[i]) {
+            continue;
+        }
+        if (!first) {
             batch_ += '\t';
         }
+        first = false;
         if (row.isSet[i]) {
             AppendCopyValue(batch_, row.text[i]);
         } else {
@@ -135,7 +164,20 @@ void PostgresCopyWriter::TakeEnded() {
     endedRows_ = 0;
     if (!failure) {
         ended_.clear();
+        try {
+            backend_->CommitCopy(endedRows);
+        } catch (const DataError& e) {
+            Lost(e.what(), endedRows + rows_);
+        }
         return;
+    }
+    if (failure->RefusedRow() && PQstatus(backend_->Handle()) == CONNECTION_OK &&
+        backend_->HasCommitHook()) {
+        backend_->RollbackOpen();
+        std::string message = failure->message + StoreBefore(ended_, failure->copyLine, rows_);
+        ended_.clear();
+        Ended();
+        throw DataError(message);
     }
     if (failure->RefusedRow() && PQstatus(backend_->Handle()) == CONNECTION_OK) {
         std::string message = failure->message + StoreAllBut(ended_, failure->copyLine);
@@ -185,7 +227,14 @@ void PostgresCopyWriter::Fail() {
 
 void PostgresCopyWriter::Failed(const ServerFailure& failure) {
     if (!failure.RefusedRow() || PQstatus(backend_->Handle()) != CONNECTION_OK) {
+        backend_->RollbackOpen();
         Lost(failure.message, rows_);
+    }
+    if (backend_->HasCommitHook()) {
+        backend_->RollbackOpen();
+        std::string message = failure.message + StoreBefore(batch_, failure.copyLine, 0);
+        Ended();
+        throw DataError(message);
     }
     std::string message = failure.message + StoreAllBut(batch_, failure.copyLine);
     Ended();
@@ -241,6 +290,43 @@ std::string PostgresCopyWriter::StoreAllBut(const std::string& batch, long refus
         return "";
     }
     return " (the " + std::to_string(lines.size()) + " rows since the last commit were not stored)";
+}
+
+std::string PostgresCopyWriter::StoreBefore(const std::string& batch, long refusedLine,
+                                            std::size_t pendingRows) {
+    std::size_t end = 0;
+    std::size_t before = 0;
+    while (before + 1 < static_cast<std::size_t>(refusedLine) && end < batch.size()) {
+        end = batch.find('\n', end) + 1;
+        ++before;
+    }
+    std::size_t lines = 0;
+    for (char c : batch) {
+        lines += c == '\n' ? 1 : 0;
+    }
+    const std::size_t after = lines - before - 1 + pendingRows;
+    std::string stored = "0";
+    if (before > 0) {
+        // The hook's record goes with these rows, so the transaction is ours.
+        PQclear(PQexec(backend_->Handle(), "BEGIN"));
+        std::optional<ServerFailure> again =
+            backend_->CopyOnce(copySql_, std::string_view(batch).substr(0, end));
+        if (again) {
+            backend_->RollbackOpen();
+            return " (the " + std::to_string(lines + pendingRows) +
+                   " rows since the last commit were not stored)";
+        }
+        try {
+            backend_->CommitCopy(before);
+        } catch (const DataError&) {
+            return " (the " + std::to_string(lines + pendingRows) +
+                   " rows since the last commit were not stored)";
+        }
+        stored = std::to_string(before);
+    }
+    return " (rows refused: 1; the " + stored +
+           " rows before it since the last commit were stored, the " + std::to_string(after) +
+           " rows after it were not)";
 }
 
 void PostgresCopyWriter::Ended() {

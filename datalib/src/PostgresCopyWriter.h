@@ -16,7 +16,7 @@ struct ServerFailure;
 
 class PostgresCopyWriter final : public RowWriter {
   public:
-    PostgresCopyWriter(PostgresBackend& backend, std::string copySql, std::size_t columns);
+    PostgresCopyWriter(PostgresBackend& backend, TableInfo table);
     ~PostgresCopyWriter() override;
 
     void Write(const RowValues& row) override;
@@ -39,11 +39,16 @@ class PostgresCopyWriter final : public RowWriter {
     [[noreturn]] void Failed(const ServerFailure& failure);
     [[noreturn]] void Lost(std::string message, std::size_t rows);
     std::string StoreAllBut(const std::string& batch, long refusedLine);
+    // With a commit hook: stores the rows before the refused one, in a
+    // transaction with the hook's record; says what became of the rest.
+    std::string StoreBefore(const std::string& batch, long refusedLine, std::size_t pendingRows);
+    void UseColumns(const std::vector<char>& columns);
     void Ended();
 
     PostgresBackend* backend_;  // not owned; cleared when the backend lets go
-    std::string copySql_;
-    std::size_t columns_;
+    TableInfo table_;
+    std::string copySql_;  // for the columns of columns_
+    std::vector<char> columns_;
     // The whole batch in COPY text, one line per row, kept until the server
     // has stored it: a refused row must not take the others with it.
     std::string batch_;

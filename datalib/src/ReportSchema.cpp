@@ -1,5 +1,7 @@
 // The two report tables: every column text, in the order the import fills
 // them, and nothing else.
+#include <string>
+
 #include "Zorvat/Application/Data.h"
 
 namespace Zorvat::Application::Data {
@@ -29,7 +31,16 @@ COMMIT;
 }  // namespace
 
 void CreateReportSchema(AdoConnection& connection) {
-    connection.Execute(kReportSchema);
+    if (!connection.IsPostgres()) {
+        connection.Execute(kReportSchema);
+        return;
+    }
+    // Two processes making the tables at once would collide in the server's
+    // catalogue ("IF NOT EXISTS" checks before it inserts); one waits.
+    std::string script = kReportSchema;
+    script.replace(script.find("BEGIN;"), 6,
+                   "BEGIN; SELECT pg_advisory_xact_lock(7236110435318593606);");
+    connection.Execute(script);
 }
 
 }  // namespace Zorvat::Application::Data

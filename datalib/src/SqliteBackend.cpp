@@ -1,6 +1,12 @@
 #include "SqliteBackend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace Zorvat::Application::Data {
 namespace {
@@ -16,8 +22,8 @@ constexpr const char* kWalSettings = "PRAGMA synchronous=NORMAL; PRAGMA wal_auto
 // Inserts into one table through a statement prepared once.
 class SqliteRowWriter final : public RowWriter {
   public:
-    SqliteRowWriter(SqliteBackend& backend, SqliteStatement insert)
-        : backend_(&backend), insert_(std::move(insert)) {}
+    SqliteRowWriter(SqliteBackend& backend, TableInfo table)
+        : backend_(&backend), table_(std::move(table)) {}
     ~SqliteRowWriter() override {
         if (backend_) {
             backend_->Forget(this);
@@ -28,13 +34,19 @@ class SqliteRowWriter final : public RowWriter {
         if (!backend_) {
             throw DataError("the connection of the record set is closed");
         }
+        // Columns the row leaves unset are left out of the insert, so the
+        // table's defaults apply to them.
+        if (!insert_ || columns_ != row.isSet) {
+            Prepare(row.isSet);
+        }
         backend_->BeforeRow();
         sqlite3_stmt* s = insert_.get();
-        if (bound_.size() != row.text.size()) {
-            bound_.assign(row.text.size(), Bound{});
-        }
+        int slot = 0;
         for (std::size_t i = 0; i < row.text.size(); ++i) {
-            int slot = static_cast<int>(i) + 1;
+            if (!row.isSet[i]) {
+                continue;
+            }
+            ++slot;
             Bound& b = bound_[i];
             // Bound without a copy: the row keeps a column's buffer as it is
             // until its text changes, and then its version changes too.
@@ -47,9 +59,6 @@ class SqliteRowWriter final : public RowWriter {
                 sqlite3_bind_text(s, slot, text.data(), static_cast<int>(text.size()),
                                   SQLITE_STATIC);
                 b = {Bound::kText, text.data(), row.version[i]};
-            } else if (b.state != Bound::kNull) {
-                sqlite3_bind_null(s, slot);
-                b = {Bound::kNull, nullptr, 0};
             }
         }
         int rc = sqlite3_step(s);
@@ -83,6 +92,27 @@ class SqliteRowWriter final : public RowWriter {
     }
 
   private:
+    void Prepare(const std::vector<char>& columns) {
+        std::string sql =
+            "INSERT INTO " + QuoteIdentifier(table_.schema) + "." + QuoteIdentifier(table_.name);
+        std::string names, values;
+        int slot = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i]) {
+                continue;
+            }
+            names += (slot > 0 ? ", " : "") + QuoteIdentifier(table_.columns[i]);
+            values += slot > 0 ? ", ?" : "?";
+            ++slot;
+            values += std::to_string(slot);
+        }
+        sql += slot == 0 ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")";
+        insert_.reset();
+        insert_ = backend_->Prepare(sql);
+        columns_ = columns;
+        bound_.assign(columns.size(), Bound{});
+    }
+
     // What a parameter of the statement holds now.
     struct Bound {
         enum State : char { kNone, kNull, kText };
@@ -92,7 +122,9 @@ class SqliteRowWriter final : public RowWriter {
     };
 
     SqliteBackend* backend_;  // not owned; cleared when the backend lets go
-    SqliteStatement insert_;
+    TableInfo table_;
+    SqliteStatement insert_;  // for the columns of columns_
+    std::vector<char> columns_;
     std::vector<Bound> bound_;
 };
 
@@ -128,14 +160,22 @@ bool SqliteBackend::Open(bool createMissing) {
     // Another process (a report being read) may hold a lock for a moment.
     sqlite3_busy_timeout(raw, 5000);
 
-    // WAL with synchronous=NORMAL cannot corrupt the file on a power loss and
-    // needs no sync per commit; where WAL is not possible, the rollback
-    // journal is only safe with full syncs. This first read also tells a
-    // file that is no database.
+    // The journal mode is the file's own: readers that can read the file but
+    // not write its folder, and network file systems, need the rollback
+    // journal, and a user who chose WAL keeps it. WAL is safe with
+    // synchronous=NORMAL; the rollback journal only with full syncs. This
+    // first read also tells a file that is no database.
     std::string mode;
+    struct stat before {};
+    const bool newFile =
+        createMissing && (::stat(path_.c_str(), &before) != 0 || before.st_size == 0);
+    if (newFile) {
+        // Larger pages: fewer of them to write for the same rows.
+        sqlite3_exec(raw, "PRAGMA page_size=16384", nullptr, nullptr, nullptr);
+    }
     {
         sqlite3_stmt* raw_statement = nullptr;
-        rc = sqlite3_prepare_v2(raw, "PRAGMA journal_mode=WAL", -1, &raw_statement, nullptr);
+        rc = sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &raw_statement, nullptr);
         SqliteStatement pragma(raw_statement);
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(raw_statement);
@@ -191,6 +231,10 @@ bool SqliteBackend::Close() {
     db_.reset();
     inBatch_ = false;
     rowsInBatch_ = 0;
+    if (lockFile_ >= 0) {
+        ::close(lockFile_);
+        lockFile_ = -1;
+    }
     if (!failure.empty()) {
         throw DataError(failure);
     }
@@ -250,20 +294,101 @@ void SqliteBackend::CommitBatch() {
     if (!inBatch_ || !db_) {
         return;
     }
+    const std::size_t rows = rowsInBatch_;
     inBatch_ = false;
     rowsInBatch_ = 0;
-    int rc = sqlite3_step(commit_.get());
-    sqlite3_reset(commit_.get());
-    if (rc == SQLITE_DONE) {
-        return;
+    std::string message;
+    try {
+        if (std::optional<AdoConnection::Statement> record = CommitStatement(rows)) {
+            RunInBatch(*record);
+        }
+    } catch (const std::exception& e) {
+        message = e.what();
     }
-    std::string message = sqlite3_errmsg(db_.get());
+    if (message.empty()) {
+        int rc = sqlite3_step(commit_.get());
+        sqlite3_reset(commit_.get());
+        if (rc == SQLITE_DONE) {
+            return;
+        }
+        message = sqlite3_errmsg(db_.get());
+    }
     if (!sqlite3_get_autocommit(db_.get())) {
         // Leave no transaction behind that a later commit would pick up.
         sqlite3_step(rollback_.get());
         sqlite3_reset(rollback_.get());
     }
     throw DataError(message + " (the rows since the last commit were not stored)");
+}
+
+void SqliteBackend::RunInBatch(const AdoConnection::Statement& statement) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db_.get(), statement.sql.data(),
+                                static_cast<int>(statement.sql.size()), &raw, nullptr);
+    SqliteStatement prepared(raw);
+    if (rc != SQLITE_OK || !raw) {
+        Raise();
+    }
+    for (std::size_t i = 0; i < statement.params.size(); ++i) {
+        const auto& value = statement.params[i];
+        const int slot = static_cast<int>(i) + 1;
+        if (!value) {
+            sqlite3_bind_null(raw, slot);
+        } else if (const char* problem = TextProblem(*value)) {
+            throw DataError("parameter " + std::to_string(slot) + " " + problem);
+        } else {
+            sqlite3_bind_text(raw, slot, value->data(), static_cast<int>(value->size()),
+                              SQLITE_STATIC);
+        }
+    }
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        Raise();
+    }
+}
+
+bool SqliteBackend::LockName(std::string_view name, bool wait) {
+    if (lockFile_ < 0) {
+        // Beside the database, not in it: closing a descriptor of the
+        // database itself would drop the engine's own locks.
+        const std::string lockPath = path_ + "-kolve-lock";
+        lockFile_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lockFile_ < 0) {
+            throw DataError("cannot open the lock file " + lockPath + ": " + std::strerror(errno));
+        }
+    }
+    // One byte per name, far past anything written; a lock of the open
+    // file description, so it goes with this connection or its process.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(LockKey(name) >> 2);
+    lock.l_len = 1;
+    for (;;) {
+        if (::fcntl(lockFile_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (!wait && (errno == EAGAIN || errno == EACCES)) {
+            return false;
+        }
+        throw DataError(std::string("cannot lock: ") + std::strerror(errno));
+    }
+}
+
+void SqliteBackend::UnlockName(std::string_view name) {
+    if (lockFile_ < 0) {
+        return;
+    }
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(LockKey(name) >> 2);
+    lock.l_len = 1;
+    ::fcntl(lockFile_, F_OFD_SETLK, &lock);
 }
 
 void SqliteBackend::Forget(SqliteRowWriter* writer) {
@@ -378,19 +503,7 @@ std::optional<TableInfo> SqliteBackend::FindTable(const TableReference& table) {
 }
 
 std::unique_ptr<RowWriter> SqliteBackend::OpenWriter(const TableInfo& table) {
-    std::string sql =
-        "INSERT INTO " + QuoteIdentifier(table.schema) + "." + QuoteIdentifier(table.name) + " (";
-    std::string values;
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        if (i > 0) {
-            sql += ", ";
-            values += ", ";
-        }
-        sql += QuoteIdentifier(table.columns[i]);
-        values += "?" + std::to_string(i + 1);
-    }
-    sql += ") VALUES (" + values + ")";
-    auto writer = std::make_unique<SqliteRowWriter>(*this, Prepare(sql));
+    auto writer = std::make_unique<SqliteRowWriter>(*this, table);
     writers_.push_back(writer.get());
     return writer;
 }

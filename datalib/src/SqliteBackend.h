@@ -37,6 +37,9 @@ class SqliteBackend final : public AdoConnection::Backend {
     std::vector<AdoConnection::Row> Query(std::string_view sql,
                                           const std::vector<AdoConnection::Value>& params) override;
 
+    bool LockName(std::string_view name, bool wait) override;
+    void UnlockName(std::string_view name) override;
+
     std::optional<TableInfo> FindTable(const TableReference& table) override;
     std::unique_ptr<RowWriter> OpenWriter(const TableInfo& table) override;
 
@@ -48,9 +51,11 @@ class SqliteBackend final : public AdoConnection::Backend {
     bool AfterFailedRow();
     void CommitBatch();
     void Forget(SqliteRowWriter* writer);
+    // Runs a statement inside the open batch, without committing it.
+    void RunInBatch(const AdoConnection::Statement& statement);
+    SqliteStatement Prepare(std::string_view sql);
 
   private:
-    SqliteStatement Prepare(std::string_view sql);
     [[noreturn]] void Raise() const;
     void Run(sqlite3_stmt* statement);
 
@@ -60,6 +65,7 @@ class SqliteBackend final : public AdoConnection::Backend {
     bool inBatch_ = false;
     std::size_t rowsInBatch_ = 0;
     std::vector<SqliteRowWriter*> writers_;  // not owned; each removes itself
+    int lockFile_ = -1;                      // the named locks' file, once used
 };
 
 }  // namespace Zorvat::Application::Data

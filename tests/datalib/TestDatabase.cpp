@@ -20,22 +20,6 @@ void PrintTo(Engine engine, std::ostream* out) {
     *out << EngineName(engine);
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "datalib-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    path_ = pattern;
-    // A private server started here runs as another user when we are root.
-    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
     if (engine == Engine::Sqlite) {
         path_ = folder_.Path() + "/report.db";
@@ -51,15 +35,8 @@ TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
         return;
     }
     adminUri_ = uri;
-    static std::atomic<int> counter{0};
-    schema_ = "datalib_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-    AdoConnection admin(adminUri_);
-    if (!admin.Open()) {
-        throw std::runtime_error("cannot reach the test server: " + admin.LastError());
-    }
-    admin.Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_);
-    path_ = adminUri_ + (adminUri_.find('?') == std::string::npos ? "?" : "&") +
-            "options=-csearch_path%3D" + schema_;
+    schema_.emplace("datalib", kolve_test::ScratchDatabase::Scope::Schema);
+    path_ = schema_->Uri();
     AdoConnection connection(path_);
     if (!connection.Open()) {
         throw std::runtime_error("cannot reach the test schema: " + connection.LastError());
@@ -67,18 +44,7 @@ TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
     CreateReportSchema(connection);
 }
 
-TestDatabase::~TestDatabase() {
-    if (schema_.empty()) {
-        return;
-    }
-    try {
-        AdoConnection admin(adminUri_);
-        if (admin.Open()) {
-            admin.Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
-        }
-    } catch (const std::exception&) {
-    }
-}
+TestDatabase::~TestDatabase() = default;
 
 std::string TestDatabase::MissingPath() const {
     if (engine_ == Engine::Sqlite) {

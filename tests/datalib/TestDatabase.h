@@ -4,9 +4,13 @@
 
 #include <Zorvat/Application/Data.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "ScratchDatabase.h"
+#include "TempFolder.h"
 
 namespace datalib_test {
 
@@ -17,17 +21,7 @@ std::string EngineName(Engine engine);
 void PrintTo(Engine engine, std::ostream* out);
 
 // A folder of its own under the system's temporary folder, removed at the end.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using TempFolder = kolve_test::TempFolder;
 
 class TestDatabase {
   public:
@@ -53,9 +47,9 @@ class TestDatabase {
   private:
     Engine engine_;
     std::string path_;
-    std::string schema_;  // PostgreSQL
     std::string adminUri_;
-    TempFolder folder_;
+    TempFolder folder_{"datalib"};
+    std::optional<kolve_test::ScratchDatabase> schema_;  // PostgreSQL
 };
 
 }  // namespace datalib_test

@@ -235,12 +235,20 @@ TEST_F(ImportTools, ExitStatusesAndUsageErrors) {
         {Plus(base, {"--log"}), 2, "--log needs a value"},
         {Plus(base, {"--log", log, "--type", "3x"}), 2, "--type"},
         {Plus(base, {"--log", log, "--db", db}), 2, "--db is given twice"},
+        {Plus(base, {"--log", log, "--db=" + db}), 2, "--db is given twice"},
+        {Plus(base, {"--log", log, "--jobs", "0"}), 2, "--jobs"},
+        {Plus(base, {"--log", log, "--init-db=yes"}), 2, "unknown option '--init-db=yes'"},
         {base, 2, "no log given"},
         // The database does not exist yet: the table is not open.
         {Plus(base, {"--log", log}), 1, "-14"},
         {Plus(base, {"--log", dir_ / "missing.log", "--init-db"}), 1, "-1"},
         {Plus(base, {"--log", empty}), 1, "-3"},
         {Plus(base, {"--log", log}), 0, "1"},
+        // Values joined to their option by "=" are the same as given apart.
+        {{"--report=List Visits", "--db=" + db, "--date=2026-12-22", "--web=" + WebUrl(""),
+          "--list=Tasks", "--folder=", "--type=3", "--farm=" + farm_, "--log=" + log, "--jobs=2"},
+         0,
+         "1"},
     };
     for (const Case& c : cases) {
         const ToolResult r = RunTool("kolve-import", c.args);
@@ -257,6 +265,9 @@ TEST_F(ImportTools, ExitStatusesAndUsageErrors) {
     const ToolResult help = RunTool("kolve-import", {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--init-db"), std::string::npos);
+    const ToolResult version = RunTool("kolve-import", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("kolve-import ", 0), 0u) << version.out;
 }
 
 // A server that cannot be reached: the table is not open (-14), and the
@@ -277,7 +288,7 @@ TEST_F(ImportTools, UnreachableServerIsToldWithoutItsPassword) {
 }
 
 TEST_F(ImportTools, ImportsSeveralFilesAndFolders) {
-    const fs::path logs = dir_.Path() / "logs";
+    const fs::path logs = fs::path(dir_.Path()) / "logs";
     fs::create_directory(logs);
     const Gen::ImportQuery query{true, "", "", 3, true};
     const auto a = WriteLog((logs / "2026-12-01.log").string(), 200, {}, 1);
@@ -310,7 +321,7 @@ TEST_F(ImportTools, ImportsSeveralFilesAndFolders) {
     EXPECT_EQ(two.OutLines()[0].rfind((logs / "2026-12-03.log").string() + "\t1\t", 0), 0u);
 
     // A folder without logs is an error, not a silent success.
-    const fs::path none = dir_.Path() / "none";
+    const fs::path none = fs::path(dir_.Path()) / "none";
     fs::create_directory(none);
     const ToolResult empty =
         RunTool("kolve-import", Plus(ImportArgs(db2, query, farm_), {none.string()}));
@@ -350,8 +361,8 @@ TEST_F(ImportTools, ReimportGuardSkipsWhatWasDone) {
     EXPECT_EQ(RunTool("kolve-import", Plus(other, {"--log", log})).status, 0);
     EXPECT_GT(SqliteCount(db, kVisits), 2 * rows);
 
-    // A failed import is not done: running it again imports again, and says
-    // that the rows of the first attempt are there already.
+    // A failed import goes on from its bad entry: the rows before it are not
+    // added again.
     const std::string bad = dir_ / "bad.log";
     const auto badSummary = WriteLog(bad, 100, {{Gen::Defect::BadLineFeed, 50}});
     const std::string db2 = dir_ / "r2.db";
@@ -359,48 +370,13 @@ TEST_F(ImportTools, ReimportGuardSkipsWhatWasDone) {
     EXPECT_EQ(RunTool("kolve-import", Plus(badArgs, {"--init-db"})).out, "-12\n");
     const ToolResult retry = RunTool("kolve-import", badArgs);
     EXPECT_EQ(retry.out, "-12\n");
-    EXPECT_NE(retry.err.find("earlier import ended with result -12"), std::string::npos)
+    EXPECT_NE(retry.err.find("went on from byte"), std::string::npos) << retry.err;
+    EXPECT_NE(retry.err.find("0 rows added before the failure are stored"), std::string::npos)
         << retry.err;
     EXPECT_EQ(SqliteCount(db2, kVisits),
-              2 * static_cast<long long>(badSummary.handedOut.ExpectedRows(query)));
+              static_cast<long long>(badSummary.handedOut.ExpectedRows(query)));
     EXPECT_EQ(SqliteColumn(db2, "SELECT result FROM kolve_imported_logs"),
-              (std::vector<std::string>{"-12", "-12"}));
-}
-
-// An import is on record from its start: one that was stopped part-way
-// (its process killed) is told of when the log comes again.
-TEST_F(ImportTools, AnImportThatNeverFinishedIsToldOf) {
-    const Gen::ImportQuery query{true, "", "", 3, true};
-    const std::string first = dir_ / "first.log";
-    const std::string log = dir_ / "day.log";
-    const auto firstSummary = WriteLog(first, 50, {}, 1);
-    const auto summary = WriteLog(log, 200, {}, 2);
-    const std::string db = dir_ / "r.db";
-    ASSERT_EQ(
-        RunTool("kolve-import", Plus(ImportArgs(db, query, farm_), {first, "--init-db"})).status,
-        0);
-
-    // What a killed run leaves: its record, without a result.
-    KolveImport::ImportGuard guard(db);
-    const auto key = KolveImport::MakeKey(*KolveImport::Fingerprint(log), "List Visits",
-                                          "2026-12-22", WebUrl(""), "Tasks", "", 3);
-    ASSERT_TRUE(guard.Begin(key, log));
-    const auto history = guard.Look(key);
-    ASSERT_TRUE(history);
-    EXPECT_TRUE(history->unfinished);
-    EXPECT_FALSE(history->done);
-
-    const ToolResult r = RunTool("kolve-import", Plus(ImportArgs(db, query, farm_), {log}));
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("did not finish"), std::string::npos) << r.err;
-    EXPECT_EQ(SqliteColumn(db,
-                           "SELECT coalesce(result, 'none') FROM kolve_imported_logs"
-                           " ORDER BY imported_at"),
-              (std::vector<std::string>{"1", "none", "1"}));
-    EXPECT_TRUE(guard.Look(key)->done);
-    EXPECT_EQ(SqliteCount(db, kVisits),
-              static_cast<long long>(summary.handedOut.ExpectedRows(query) +
-                                     firstSummary.handedOut.ExpectedRows(query)));
+              (std::vector<std::string>{"-12"}));
 }
 
 TEST_F(ImportTools, ProgressOnlyOnATerminal) {
@@ -430,7 +406,7 @@ TEST_F(ImportTools, ProgressOnlyOnATerminal) {
 }
 
 TEST_F(ImportTools, ImportsIntoPostgres) {
-    PostgresDatabase pg;
+    PostgresDatabase pg("import_tools");
     if (pg.Uri().empty()) {
         GTEST_SKIP() << "KOLVE_PG_URI not set";
     }
@@ -453,7 +429,7 @@ TEST_F(ImportTools, ImportsIntoPostgres) {
 
     // A folder with a bad log among good ones: the rows before the bad entry
     // reach the server too.
-    const fs::path logs = dir_.Path() / "logs";
+    const fs::path logs = fs::path(dir_.Path()) / "logs";
     fs::create_directory(logs);
     const auto bad = WriteLog((logs / "a.log").string(), 300, {{Gen::Defect::LengthMismatch, 120}});
     const auto good = WriteLog((logs / "b.log").string(), 300, {}, 5);

@@ -57,9 +57,9 @@ int Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::p
 ToolResult Capture(const std::vector<std::string>& argv) {
     TempFolder folder;
     ToolResult result;
-    result.status = Spawn(argv, folder.Path() / "out", folder.Path() / "err");
-    result.out = ReadFile(folder.Path() / "out");
-    result.err = ReadFile(folder.Path() / "err");
+    result.status = Spawn(argv, fs::path(folder.Path()) / "out", fs::path(folder.Path()) / "err");
+    result.out = ReadFile(fs::path(folder.Path()) / "out");
+    result.err = ReadFile(fs::path(folder.Path()) / "err");
     return result;
 }
 
@@ -69,38 +69,6 @@ std::string ShellQuote(const std::string& s) {
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return q + "'";
-}
-
-// The URI with another database name in its path.
-std::string WithDatabase(const std::string& uri, const std::string& name) {
-    const std::size_t scheme = uri.find("://");
-    const std::size_t slash = uri.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    const std::size_t query = uri.find('?', slash == std::string::npos ? 0 : slash);
-    const std::string head =
-        slash == std::string::npos ? uri.substr(0, query) : uri.substr(0, slash);
-    const std::string tail = query == std::string::npos ? "" : uri.substr(query);
-    return head + "/" + name + tail;
-}
-
-void PgExec(const std::string& uri, const std::string& sql) {
-    PGconn* c = PQconnectdb(uri.c_str());
-    PQsetNoticeProcessor(
-        c, [](void*, const char*) {}, nullptr);
-    const bool up = PQstatus(c) == CONNECTION_OK;
-    std::string error = PQerrorMessage(c);
-    if (up) {
-        PGresult* r = PQexec(c, sql.c_str());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        error = PQerrorMessage(c);
-        PQclear(r);
-        PQfinish(c);
-        if (ok) {
-            return;
-        }
-    } else {
-        PQfinish(c);
-    }
-    throw std::runtime_error(sql + ": " + error);
 }
 
 }  // namespace
@@ -141,19 +109,6 @@ ToolResult RunToolOnTerminal(const std::string& name, const std::vector<std::str
     return Capture({"/usr/bin/script", "-qec", command, "/dev/null"});
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "import-tools-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 std::vector<std::string> SqliteColumn(const std::string& database, const std::string& sql) {
     sqlite3* db = nullptr;
     std::vector<std::string> values;
@@ -176,49 +131,23 @@ std::vector<std::string> SqliteColumn(const std::string& database, const std::st
     return values;
 }
 
+std::string RunSqliteScript(const std::string& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string error;
+    if (sqlite3_open(database.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+    return error;
+}
+
 long long SqliteCount(const std::string& database, const std::string& table) {
     try {
         return std::stoll(SqliteColumn(database, "SELECT count(*) FROM \"" + table + "\"").at(0));
     } catch (const std::exception&) {
         return -1;
     }
-}
-
-PostgresDatabase::PostgresDatabase() {
-    const char* uri = std::getenv("KOLVE_PG_URI");
-    if (uri == nullptr || *uri == 0) {
-        return;
-    }
-    adminUri_ = uri;
-    static std::atomic<int> counter{0};
-    name_ = "import_tools_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-    PgExec(adminUri_, "DROP DATABASE IF EXISTS " + name_);
-    PgExec(adminUri_, "CREATE DATABASE " + name_);
-    uri_ = WithDatabase(adminUri_, name_);
-}
-
-PostgresDatabase::~PostgresDatabase() {
-    if (name_.empty()) {
-        return;
-    }
-    try {
-        PgExec(adminUri_, "DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-    } catch (const std::exception&) {
-    }
-}
-
-long long PostgresDatabase::Count(const std::string& table) const {
-    PGconn* c = PQconnectdb(uri_.c_str());
-    long long count = -1;
-    if (PQstatus(c) == CONNECTION_OK) {
-        PGresult* r = PQexec(c, ("SELECT count(*) FROM \"" + table + "\"").c_str());
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
-            count = std::stoll(PQgetvalue(r, 0, 0));
-        }
-        PQclear(r);
-    }
-    PQfinish(c);
-    return count;
 }
 
 }  // namespace import_tools_test

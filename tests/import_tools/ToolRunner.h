@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDatabase.h"
+#include "TempFolder.h"
+
 namespace import_tools_test {
 
 struct ToolResult {
@@ -25,39 +28,17 @@ ToolResult RunTool(const std::string& name, const std::vector<std::string>& args
 ToolResult RunToolOnTerminal(const std::string& name, const std::vector<std::string>& args);
 
 // A fresh folder, removed with its contents at the end.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempFolder = kolve_test::TempFolder;
 
 // Rows of an SQLite table, -1 when the table cannot be read.
 long long SqliteCount(const std::string& database, const std::string& table);
 // The first column of a query on an SQLite database.
 std::vector<std::string> SqliteColumn(const std::string& database, const std::string& sql);
+// Runs a script on an SQLite database; the engine's message, or "".
+std::string RunSqliteScript(const std::string& database, const std::string& sql);
 
 // A PostgreSQL database of its own on the server of KOLVE_PG_URI, dropped
-// at the end. Uri() is empty when no server is configured.
-class PostgresDatabase {
-  public:
-    PostgresDatabase();
-    ~PostgresDatabase();
-    PostgresDatabase(const PostgresDatabase&) = delete;
-    PostgresDatabase& operator=(const PostgresDatabase&) = delete;
-    const std::string& Uri() const { return uri_; }
-    long long Count(const std::string& table) const;
-
-  private:
-    std::string adminUri_;
-    std::string name_;
-    std::string uri_;
-};
+// at the end; not Available() when no server is configured.
+using PostgresDatabase = kolve_test::ScratchDatabase;
 
 }  // namespace import_tools_test

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "LogFixture.h"
+#include "ScratchDatabase.h"
 
 namespace Data = Zorvat::Application::Data;
 using logtest::Entry;
@@ -19,42 +21,17 @@ namespace {
 using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;
 
-void OnServer(const std::string& sql) {
-    Data::AdoConnection admin(std::getenv("KOLVE_PG_URI"));
-    if (!admin.Open()) {
-        throw std::runtime_error(admin.LastError());
-    }
-    admin.Execute(sql);
-    admin.Close();
-}
-
 // A fresh report database for one test: an SQLite file in the test's
 // folder, or a database of its own on the PostgreSQL test server.
 class ReportDatabase {
   public:
-    ReportDatabase(bool postgres, const logtest::TempDir& dir) : postgres_(postgres) {
+    ReportDatabase(bool postgres, const logtest::TempDir& dir) {
         if (!postgres) {
             path_ = dir.File("report.db");
             return;
         }
-        static std::atomic<int> counter{0};
-        name_ = "logparser_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        OnServer("CREATE DATABASE " + name_);
-        // postgresql://user@host/db?params: the same with this database.
-        const std::string server = std::getenv("KOLVE_PG_URI");
-        std::size_t slash = server.find('/', server.find("://") + 3);
-        std::size_t query = server.find('?', slash);
-        path_ = server.substr(0, slash + 1) + name_ +
-                (query == std::string::npos ? "" : server.substr(query));
-    }
-    ~ReportDatabase() {
-        if (postgres_) {
-            try {
-                OnServer("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << e.what();
-            }
-        }
+        server_.emplace("logparser");
+        path_ = server_->Uri();
     }
     ReportDatabase(const ReportDatabase&) = delete;
     ReportDatabase& operator=(const ReportDatabase&) = delete;
@@ -82,8 +59,7 @@ class ReportDatabase {
     }
 
   private:
-    bool postgres_;
-    std::string name_;
+    std::optional<kolve_test::ScratchDatabase> server_;
     std::string path_;
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
+
 namespace logtest {
 
 // One entry as the server would write it; texts are raw windows-1252 bytes.
@@ -31,18 +33,7 @@ constexpr std::size_t kSiteUrlAt = 84;
 void PutU16(std::string& bytes, std::size_t at, std::uint16_t value);
 
 // A private folder, removed with everything in it at the end of the test.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using TempDir = kolve_test::TempFolder;
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

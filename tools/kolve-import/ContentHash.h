@@ -2,6 +2,8 @@
 // a log of any size costs the same memory.
 #pragma once
 
+#include <DUVEzo/ContentHash.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,19 +14,7 @@
 
 namespace KolveImport {
 
-class Xxh64 {
-  public:
-    explicit Xxh64(std::uint64_t seed = 0);
-    void Update(const void* data, std::size_t size);
-    std::uint64_t Digest() const;
-
-  private:
-    std::array<std::uint64_t, 4> lanes_;
-    std::array<unsigned char, 32> pending_{};
-    std::size_t pendingSize_ = 0;
-    std::uint64_t totalSize_ = 0;
-    std::uint64_t seed_;
-};
+using Xxh64 = DUVEzo::Xxh64;
 
 struct FileFingerprint {
     std::uint64_t size = 0;

@@ -1,6 +1,6 @@
 #include "ImportGuard.h"
 
-#include <Zorvat/Application/Data.h>
+#include <DUVEzo/ContentHash.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,28 +27,36 @@ constexpr std::string_view kCreateTable = R"(CREATE TABLE IF NOT EXISTS kolve_im
     imported_at TEXT NOT NULL,
     run_id TEXT NOT NULL))";
 
-constexpr std::string_view kSelect =
-    "SELECT result, rows_added, imported_at, log_path FROM kolve_imported_logs"
-    " WHERE log_size = ? AND content_hash = ? AND report = ? AND import_date = ?"
+// Columns of the exactly-once bookkeeping, added to tables made before it.
+constexpr const char* kProgressColumns[][2] = {
+    {"head_hash", "TEXT"},
+    {"next_offset", "BIGINT"},
+    {"rows_stored", "BIGINT"},
+    {"prefix_hash", "TEXT"},
+};
+
+constexpr std::string_view kLatest =
+    "SELECT run_id, result, next_offset, rows_stored, prefix_hash, imported_at"
+    " FROM kolve_imported_logs"
+    " WHERE head_hash = ? AND report = ? AND import_date = ?"
     " AND web_url = ? AND list_name = ? AND root_folder = ? AND import_type = ?"
-    " ORDER BY imported_at";
+    " AND next_offset IS NOT NULL ORDER BY imported_at DESC LIMIT 1";
 
-// An import is recorded when it starts, with no result, and given its
-// result when it ends: a record still without one is an import that was
-// stopped (or is still running), whose committed rows are in the tables.
 constexpr std::string_view kBegin =
-    "INSERT INTO kolve_imported_logs (log_path, log_size, content_hash, report, import_date,"
-    " web_url, list_name, root_folder, import_type, result, rows_added, imported_at, run_id)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?)";
+    "INSERT INTO kolve_imported_logs (log_path, log_size, content_hash, head_hash, report,"
+    " import_date, web_url, list_name, root_folder, import_type, result, rows_added,"
+    " imported_at, run_id, next_offset, rows_stored, prefix_hash)"
+    " VALUES (?, 0, '', ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?, 0, 0, ?)";
 
-constexpr std::string_view kFinish =
-    "UPDATE kolve_imported_logs SET result = ?, rows_added = ? WHERE run_id = ?";
+constexpr std::string_view kProgress =
+    "UPDATE kolve_imported_logs SET next_offset = ?, log_size = ?, rows_stored = ?,"
+    " rows_added = ?, prefix_hash = ?, content_hash = ? WHERE run_id = ?";
 
+constexpr std::string_view kFinish = "UPDATE kolve_imported_logs SET result = ? WHERE run_id = ?";
 constexpr std::string_view kForget = "DELETE FROM kolve_imported_logs WHERE run_id = ?";
 
 std::vector<Data::AdoConnection::Value> KeyParams(const ImportKey& key) {
-    return {std::to_string(key.content.size),
-            key.content.HashText(),
+    return {key.headHash,
             key.report,
             key.date,
             key.webUrl,
@@ -77,7 +85,6 @@ std::uint64_t ToCount(const Data::AdoConnection::Value& v) {
     return v ? std::strtoull(v->c_str(), nullptr, 10) : 0;
 }
 
-// Names one run's record among those of every importer of the database.
 std::string NewRunId() {
     std::random_device random;
     std::string id;
@@ -91,81 +98,158 @@ std::string NewRunId() {
 
 }  // namespace
 
-ImportKey MakeKey(FileFingerprint content, const std::string& report, const std::string& date,
+std::string ImportKey::LockName() const {
+    std::string name = "kolve-import";
+    for (const auto& v : KeyParams(*this)) {
+        name += '\x1f';
+        name += *v;
+    }
+    return name;
+}
+
+ImportKey MakeKey(std::string headHash, const std::string& report, const std::string& date,
                   const std::string& webUrl, const std::string& listName,
                   const std::string& rootFolder, std::int32_t type) {
     std::string web = webUrl;
     if (!web.empty() && web.back() == '/') {
         web.pop_back();
     }
-    return {content, report, date, web, listName, rootFolder, type};
+    return {std::move(headHash), report, date, web, listName, rootFolder, type};
+}
+
+std::string PrintableName(const std::string& path) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(path.data());
+    const std::size_t n = path.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        std::size_t len = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
+        bool ok = len > 0 && i + len <= n && c != 0xC0 && c != 0xC1 && c < 0xF5;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+        }
+        if (ok && c != 0) {
+            out.append(path, i, len);
+            i += len;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+            ++i;
+        }
+    }
+    return out;
 }
 
 ImportGuard::ImportGuard(std::string databasePath) : databasePath_(std::move(databasePath)) {}
 
-std::optional<ImportHistory> ImportGuard::Look(const ImportKey& key) {
-    Data::AdoConnection connection(databasePath_);
+bool ImportGuard::Open() {
+    if (connection_ && connection_->IsOpen()) {
+        return true;
+    }
+    connection_.emplace(databasePath_);
     unreachable_.clear();
-    if (!connection.Open()) {
-        unreachable_ = connection.LastError();
-        return std::nullopt;
+    if (!connection_->Open()) {
+        unreachable_ = connection_->LastError();
+        connection_.reset();
+        return false;
     }
-    connection.Execute(kCreateTable);
-    ImportHistory history;
-    for (const auto& row : connection.Query(kSelect, KeyParams(key))) {
-        PastImport past;
-        past.result =
-            static_cast<std::int32_t>(std::strtol(row[0].value_or("0").c_str(), nullptr, 10));
-        past.rowsAdded = ToCount(row[1]);
-        past.importedAt = row[2].value_or("");
-        past.logPath = row[3].value_or("");
-        if (!row[0]) {
-            history.unfinished = past;
-        } else if (past.result == 1) {
-            if (!history.done) {
-                history.done = past;
+    // Two importers that make the table at once would collide on a server.
+    const bool server = connection_->IsPostgres();
+    if (server) {
+        connection_->Lock("kolve-import schema");
+    }
+    try {
+        connection_->Execute(kCreateTable);
+        const auto columns =
+            server
+                ? connection_->Query(
+                      "SELECT column_name FROM information_schema.columns WHERE table_name = "
+                      "'kolve_imported_logs' AND table_schema = current_schema()")
+                : connection_->Query("SELECT name FROM pragma_table_info('kolve_imported_logs')");
+        for (const auto& column : kProgressColumns) {
+            bool have = false;
+            for (const auto& row : columns) {
+                have = have || (row[0] && *row[0] == column[0]);
             }
-        } else {
-            history.failed = past;
+            if (!have) {
+                connection_->Execute(std::string("ALTER TABLE kolve_imported_logs ADD COLUMN ") +
+                                     column[0] + " " + column[1]);
+            }
         }
+    } catch (...) {
+        if (server) {
+            connection_->Unlock("kolve-import schema");
+        }
+        throw;
     }
-    connection.Close();
-    return history;
+    if (server) {
+        connection_->Unlock("kolve-import schema");
+    }
+    return true;
 }
 
-std::optional<std::string> ImportGuard::Begin(const ImportKey& key, const std::string& logPath) {
-    Data::AdoConnection connection(databasePath_);
-    unreachable_.clear();
-    if (!connection.Open()) {
-        unreachable_ = connection.LastError();
+bool ImportGuard::TryLock(const ImportKey& key) {
+    return connection_->TryLock(key.LockName());
+}
+
+void ImportGuard::Lock(const ImportKey& key) {
+    connection_->Lock(key.LockName());
+}
+
+void ImportGuard::Unlock(const ImportKey& key) {
+    connection_->Unlock(key.LockName());
+}
+
+std::optional<PastImport> ImportGuard::Latest(const ImportKey& key) {
+    const auto rows = connection_->Query(kLatest, KeyParams(key));
+    if (rows.empty()) {
         return std::nullopt;
     }
-    connection.Execute(kCreateTable);
+    const auto& row = rows[0];
+    PastImport past;
+    past.runId = row[0].value_or("");
+    if (row[1]) {
+        past.result = static_cast<std::int32_t>(std::strtol(row[1]->c_str(), nullptr, 10));
+    }
+    past.nextOffset = ToCount(row[2]);
+    past.rowsStored = ToCount(row[3]);
+    past.prefixHash = std::strtoull(row[4].value_or("0").c_str(), nullptr, 16);
+    past.importedAt = row[5].value_or("");
+    return past;
+}
+
+std::string ImportGuard::Begin(const ImportKey& key, const std::string& logName) {
     std::string runId = NewRunId();
     std::vector<Data::AdoConnection::Value> params = KeyParams(key);
-    params.insert(params.begin(), logPath);
+    params.insert(params.begin(), PrintableName(logName));
     params.push_back(Now());
     params.push_back(runId);
-    connection.Execute(kBegin, params);
-    connection.Close();
+    params.push_back(DUVEzo::HashText(DUVEzo::Xxh64().Digest()));
+    connection_->Execute(kBegin, params);
     return runId;
 }
 
-bool ImportGuard::Finish(const std::string& runId, std::optional<std::int32_t> result,
-                         std::uint64_t rowsAdded) {
-    Data::AdoConnection connection(databasePath_);
-    unreachable_.clear();
-    if (!connection.Open()) {
-        unreachable_ = connection.LastError();
-        return false;
-    }
-    if (result) {
-        connection.Execute(kFinish, {std::to_string(*result), std::to_string(rowsAdded), runId});
-    } else {
-        connection.Execute(kForget, {runId});
-    }
-    connection.Close();
-    return true;
+Data::AdoConnection::Statement ImportGuard::Progress(const std::string& runId,
+                                                     std::uint64_t nextOffset,
+                                                     std::uint64_t rowsStored,
+                                                     std::uint64_t prefixHash) {
+    const std::string hash = DUVEzo::HashText(prefixHash);
+    return {std::string(kProgress),
+            {std::to_string(nextOffset), std::to_string(nextOffset), std::to_string(rowsStored),
+             std::to_string(rowsStored), hash, hash, runId}};
+}
+
+void ImportGuard::Finish(const std::string& runId, std::int32_t result) {
+    connection_->Execute(kFinish, {std::to_string(result), runId});
+}
+
+void ImportGuard::Forget(const std::string& runId) {
+    connection_->Execute(kForget, {runId});
 }
 
 }  // namespace KolveImport

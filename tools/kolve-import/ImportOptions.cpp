@@ -1,5 +1,7 @@
 #include "ImportOptions.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <set>
 #include <string_view>
@@ -7,94 +9,142 @@
 namespace KolveImport {
 namespace {
 
-// Options that take one value, and where it goes.
-std::string* ValueOf(ImportOptions& o, std::string_view name) {
-    if (name == "--report")
-        return &o.report;
-    if (name == "--db")
-        return &o.database;
-    if (name == "--date")
-        return &o.date;
-    if (name == "--web")
-        return &o.webUrl;
-    if (name == "--list")
-        return &o.listName;
-    if (name == "--folder")
-        return &o.rootFolder;
-    if (name == "--farm")
-        return &o.farmFile;
-    return nullptr;
-}
+enum Option : int {
+    kReport = 1000,
+    kLog,
+    kDb,
+    kDate,
+    kWeb,
+    kList,
+    kFolder,
+    kType,
+    kFarm,
+    kJobs,
+    kInitDb,
+    kQuiet,
+    kForce,
+    kVersion,
+};
 
-bool* FlagOf(ImportOptions& o, std::string_view name) {
-    if (name == "--init-db")
-        return &o.initDb;
-    if (name == "--quiet")
-        return &o.quiet;
-    if (name == "--force")
-        return &o.force;
-    return nullptr;
+const option kOptions[] = {
+    {"report", required_argument, nullptr, kReport}, {"log", required_argument, nullptr, kLog},
+    {"db", required_argument, nullptr, kDb},         {"date", required_argument, nullptr, kDate},
+    {"web", required_argument, nullptr, kWeb},       {"list", required_argument, nullptr, kList},
+    {"folder", required_argument, nullptr, kFolder}, {"type", required_argument, nullptr, kType},
+    {"farm", required_argument, nullptr, kFarm},     {"jobs", required_argument, nullptr, kJobs},
+    {"init-db", no_argument, nullptr, kInitDb},      {"quiet", no_argument, nullptr, kQuiet},
+    {"force", no_argument, nullptr, kForce},         {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
+};
+
+std::string* TextOf(ImportOptions& o, int option) {
+    switch (option) {
+        case kReport:
+            return &o.report;
+        case kDb:
+            return &o.database;
+        case kDate:
+            return &o.date;
+        case kWeb:
+            return &o.webUrl;
+        case kList:
+            return &o.listName;
+        case kFolder:
+            return &o.rootFolder;
+        case kFarm:
+            return &o.farmFile;
+        default:
+            return nullptr;
+    }
 }
 
 ParsedOptions Fail(std::string error) {
     return {std::nullopt, std::move(error)};
 }
 
+template <typename Number>
+bool ReadNumber(std::string_view text, Number& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+    std::vector<std::string> storage;
+    storage.reserve(args.size() + 1);
+    storage.push_back("kolve-import");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : storage) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+
     ImportOptions o;
-    std::set<std::string> seen;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.logs.push_back(arg);
-            continue;
+    std::set<int> seen;
+    opterr = 0;  // the messages are ours, in one style
+    optind = 0;  // a full restart of getopt's scan
+    for (;;) {
+        int index = -1;
+        const int option = getopt_long(argc, argv.data(), ":h", kOptions, &index);
+        if (option == -1) {
+            break;
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
+        const std::string given = optind >= 1 && optind - 1 < argc ? argv[optind - 1] : "";
+        if (option == '?') {
+            return Fail("unknown option '" +
+                        (optopt != 0 && optopt < 256 ? std::string("-") + static_cast<char>(optopt)
+                                                     : given) +
+                        "'");
         }
-        if (arg == "--help" || arg == "-h") {
+        if (option == ':') {
+            return Fail(given.substr(0, given.find('=')) + " needs a value");
+        }
+        if (option == 'h') {
             o.help = true;
             return {o, ""};
         }
-        if (bool* flag = FlagOf(o, arg)) {
-            *flag = true;
+        if (option == kVersion) {
+            o.version = true;
+            return {o, ""};
+        }
+        if (option == kInitDb || option == kQuiet || option == kForce) {
+            (option == kInitDb ? o.initDb : option == kQuiet ? o.quiet : o.force) = true;
             continue;
         }
-        std::string* value = ValueOf(o, arg);
-        const bool isLog = arg == "--log";
-        const bool isType = arg == "--type";
-        if (value == nullptr && !isLog && !isType) {
-            return Fail("unknown option '" + arg + "'");
+        const std::string name = std::string("--") + kOptions[index].name;
+        const std::string value = optarg;
+        // "--report --log x": a value that is the next option is missing.
+        if (given == value && value.starts_with("--")) {
+            return Fail(name + " needs a value");
         }
-        // A missing value would otherwise swallow the next option.
-        if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
-            return Fail(arg + " needs a value");
-        }
-        const std::string& text = args[++i];
-        if (isLog) {
-            o.logs.push_back(text);
+        if (option == kLog) {
+            o.logs.push_back(value);
             continue;
         }
-        if (!seen.insert(arg).second) {
-            return Fail(arg + " is given twice");
+        if (!seen.insert(option).second) {
+            return Fail(name + " is given twice");
         }
-        if (isType) {
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), o.type);
-            if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
-                return Fail("--type wants a whole number, not '" + text + "'");
+        if (option == kType) {
+            if (!ReadNumber(value, o.type)) {
+                return Fail("--type wants a whole number, not '" + value + "'");
             }
-            continue;
+        } else if (option == kJobs) {
+            if (!ReadNumber(value, o.jobs) || o.jobs == 0) {
+                return Fail("--jobs wants a whole number from 1, not '" + value + "'");
+            }
+        } else {
+            *TextOf(o, option) = value;
         }
-        *value = text;
     }
-    for (const char* required :
-         {"--report", "--db", "--date", "--web", "--list", "--folder", "--type"}) {
+    for (int i = optind; i < argc; ++i) {
+        o.logs.push_back(argv[i]);
+    }
+    for (const int required : {kReport, kDb, kDate, kWeb, kList, kFolder, kType}) {
         if (!seen.contains(required)) {
-            return Fail(std::string(required) + " is required");
+            return Fail(std::string("--") + kOptions[required - kReport].name + " is required");
         }
     }
     if (o.logs.empty()) {
@@ -124,6 +174,8 @@ Imports SharePoint usage logs into a report table of the report database.
   --init-db       create the report tables first (and the SQLite file)
   --force         import again logs already imported with these options
   --quiet         no progress display and no summary on standard error
+  --jobs N        import N logs at once (default: the number of cores)
+  --version       the version of kolve-import
 
 One log file: standard output is the import's result code alone (1 is done).
 Several logs: one line per file, "PATH<TAB>RESULT<TAB>NOTE".

@@ -22,6 +22,8 @@ struct ImportOptions {
     bool quiet = false;
     bool force = false;
     bool help = false;
+    bool version = false;
+    unsigned jobs = 0;  // 0: the number of cores, at most the number of logs
 };
 
 struct ParsedOptions {

@@ -3,12 +3,19 @@
 #include <DUVEzo/LogParser.h>
 #include <Zorvat/Application/Data.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <DUVEzo/ContentHash.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ContentHash.h"
 #include "DatabaseLabel.h"
 #include "ImportGuard.h"
 #include "LogList.h"
@@ -19,8 +26,8 @@ namespace {
 
 namespace Data = Zorvat::Application::Data;
 
-constexpr std::int32_t kDone = 1;
-constexpr std::int32_t kFailed = 0;
+constexpr std::int32_t kDone = DUVEzo::ToCode(DUVEzo::ParseResult::Done);
+constexpr std::int32_t kFailed = DUVEzo::ToCode(DUVEzo::ParseResult::Failed);
 
 // Messages on standard error, one line each, never inside the progress line.
 class MessageLines {
@@ -70,6 +77,23 @@ struct FileOutcome {
     std::string note;
 };
 
+// Why a log could not be opened, in the system's words.
+std::string OpenFailure(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "not a regular file";
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    return "it is locked by another process";
+}
+
 class FileImporter {
   public:
     FileImporter(const ImportOptions& options, MessageLines& messages, ProgressMeter& meter)
@@ -83,98 +107,149 @@ class FileImporter {
     }
 
     FileOutcome Import(const std::string& path, const std::string& label) {
-        std::optional<ImportKey> key;
-        if (auto print = Fingerprint(path)) {
-            key = MakeKey(*print, options_.report, options_.date, options_.webUrl,
-                          options_.listName, options_.rootFolder, options_.type);
-        }
-        if (key && !options_.force) {
-            if (auto skipped = CheckDone(*key, path)) {
-                return *skipped;
+        const std::string name = PrintableName(path);
+        std::optional<ImportKey> key = KeyOf(path);
+        bool guarded = false;
+        if (key) {
+            try {
+                guarded = guard_.Open();
+                if (!guarded) {
+                    ReportUnreachable();
+                }
+            } catch (const std::exception& e) {
+                messages_.Write(name + ": the import cannot be recorded: " + e.what());
             }
         }
-
-        // Recorded before the walk, so that an import that is stopped part-way
-        // leaves a trace of the rows it committed.
-        const std::optional<std::string> runId = key ? BeginRecord(*key, path) : std::nullopt;
         meter_.Start(label);
         FileOutcome outcome;
-        outcome.result =
-            parser_.Parse(options_.report, path, options_.database, options_.date, options_.webUrl,
-                          options_.listName, options_.rootFolder, options_.type);
-        outcome.rowsAdded = parser_.RowsAdded();
+        if (!guarded) {
+            // Parse fails on it in its own way (the log, or -14).
+            outcome.result = parser_.Parse(options_.report, path, options_.database, options_.date,
+                                           options_.webUrl, options_.listName, options_.rootFolder,
+                                           options_.type);
+        } else {
+            try {
+                outcome = Guarded(path, name, *key);
+            } catch (const std::exception& e) {
+                messages_.Write(name + ": the import's record failed: " + e.what());
+                outcome.result = kFailed;
+            }
+        }
         meter_.Erase();
-        outcome.note = std::to_string(outcome.rowsAdded) + " rows added";
-        if (runId) {
-            FinishRecord(*runId, path, outcome);
+        outcome.rowsAdded = outcome.skipped ? 0 : parser_.RowsStored();
+        if (outcome.note.empty()) {
+            outcome.note = std::to_string(outcome.rowsAdded) +
+                           (outcome.result == kDone ? " rows added"
+                                                    : " rows added before the failure are stored");
+        }
+        if (outcome.result != kDone) {
+            Explain(path, name, outcome.result, outcome.rowsAdded);
         }
         return outcome;
     }
 
   private:
-    std::optional<FileOutcome> CheckDone(const ImportKey& key, const std::string& path) {
-        try {
-            const std::optional<ImportHistory> history = guard_.Look(key);
-            if (!history) {
-                // Parse fails on it in its own way; say once why.
-                ReportUnreachable();
-                return std::nullopt;
-            }
-            if (history->done) {
-                const PastImport& past = *history->done;
-                messages_.Write(path + ": already imported on " + past.importedAt + " (" +
-                                std::to_string(past.rowsAdded) +
-                                " rows added); nothing added. Use --force to import it again.");
-                FileOutcome outcome;
-                outcome.result = kDone;
-                outcome.skipped = true;
-                outcome.note = "already imported, nothing added";
-                return outcome;
-            }
-            if (history->unfinished) {
-                messages_.Write(path + ": an earlier import, started on " +
-                                history->unfinished->importedAt +
-                                ", did not finish (it was stopped, or is still running); the "
-                                "rows it stored are added again.");
-            } else if (history->failed && history->failed->rowsAdded > 0) {
-                messages_.Write(path + ": an earlier import ended with result " +
-                                std::to_string(history->failed->result) + " after adding " +
-                                std::to_string(history->failed->rowsAdded) +
-                                " rows; those rows are added again.");
-            }
-        } catch (const std::exception& e) {
-            messages_.Write("re-import guard unavailable, importing anyway: " +
-                            std::string(e.what()));
-        }
-        return std::nullopt;
-    }
-
-    std::optional<std::string> BeginRecord(const ImportKey& key, const std::string& path) {
-        try {
-            std::optional<std::string> runId = guard_.Begin(key, path);
-            if (!runId && !ReportUnreachable()) {
-                messages_.Write(path + ": the import could not be recorded (database not open)");
-            }
-            return runId;
-        } catch (const std::exception& e) {
-            messages_.Write(path + ": the import could not be recorded: " + std::string(e.what()));
+    // The log's identity: the hash of its first bytes with the options.
+    std::optional<ImportKey> KeyOf(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             return std::nullopt;
         }
+        DUVEzo::FilePrefixHash head;
+        const std::uint64_t length =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kHeadBytes);
+        if (!head.Open(path) || !head.HashTo(length)) {
+            return std::nullopt;
+        }
+        return MakeKey(DUVEzo::HashText(head.Digest()), options_.report, options_.date,
+                       options_.webUrl, options_.listName, options_.rootFolder, options_.type);
     }
 
-    void FinishRecord(const std::string& runId, const std::string& path,
-                      const FileOutcome& outcome) {
-        // A log that could not be opened was not imported: nothing to keep.
-        const bool opened = outcome.result < -4 || outcome.result > -1;
-        try {
-            if (!guard_.Finish(runId, opened ? std::optional(outcome.result) : std::nullopt,
-                               outcome.rowsAdded)) {
-                messages_.Write(path +
-                                ": the result could not be recorded: " + guard_.Unreachable());
-            }
-        } catch (const std::exception& e) {
-            messages_.Write(path + ": the result could not be recorded: " + std::string(e.what()));
+    FileOutcome Guarded(const std::string& path, const std::string& name, const ImportKey& key) {
+        if (!guard_.TryLock(key)) {
+            messages_.Write(name + ": another importer is importing this log; waiting for it");
+            guard_.Lock(key);
         }
+        struct Unlock {
+            ImportGuard& guard;
+            const ImportKey& key;
+            ~Unlock() {
+                try {
+                    guard.Unlock(key);
+                } catch (...) {
+                }
+            }
+        } unlock{guard_, key};
+
+        std::optional<PastImport> past;
+        if (!options_.force) {
+            past = guard_.Latest(key);
+        }
+        FileOutcome outcome;
+        bool fresh = !past;
+        std::string runId = past ? past->runId : guard_.Begin(key, path);
+        std::uint64_t before = past ? past->rowsStored : 0;
+        DUVEzo::ResumePoint from;
+        if (past) {
+            from = {past->nextOffset, past->prefixHash};
+        }
+        DUVEzo::LogParser::ProgressRecorder record = [&](const DUVEzo::StoredProgress& p) {
+            return std::optional(
+                ImportGuard::Progress(runId, p.nextOffset, before + p.rowsStored, p.prefixHash));
+        };
+        auto parse = [&] {
+            return parser_.ParseFrom(from, record, options_.report, path, options_.database,
+                                     options_.date, options_.webUrl, options_.listName,
+                                     options_.rootFolder, options_.type);
+        };
+        outcome.result = parse();
+        if (outcome.result == DUVEzo::ToCode(DUVEzo::ParseResult::LogChanged)) {
+            // Same first bytes, other content: another log.
+            fresh = true;
+            runId = guard_.Begin(key, path);
+            before = 0;
+            from = {};
+            outcome.result = parse();
+        } else if (past) {
+            if (outcome.result == kDone && parser_.RowsStored() == 0 &&
+                parser_.Stored().nextOffset == past->nextOffset && past->result == kDone) {
+                messages_.Write(name + ": already imported on " + past->importedAt + " (" +
+                                std::to_string(past->rowsStored) +
+                                " rows); nothing added. Use --force to import it again.");
+                outcome.skipped = true;
+                outcome.note = "already imported, nothing added";
+            } else if (!DUVEzo::LogWasNotOpened(DUVEzo::ToParseResult(outcome.result))) {
+                messages_.Write(name + ": went on from byte " + std::to_string(past->nextOffset) +
+                                " where the import of " + past->importedAt + " had stored " +
+                                std::to_string(past->rowsStored) + " rows");
+            }
+        }
+        if (DUVEzo::LogWasNotOpened(DUVEzo::ToParseResult(outcome.result))) {
+            if (fresh) {
+                guard_.Forget(runId);  // nothing was imported
+            }
+        } else {
+            guard_.Finish(runId, outcome.result);
+        }
+        return outcome;
+    }
+
+    void Explain(const std::string& path, const std::string& name, std::int32_t result,
+                 std::uint64_t stored) {
+        const DUVEzo::ParseResult r = DUVEzo::ToParseResult(result);
+        std::string text = name + ": result " + std::to_string(result) + ": " + Describe(r);
+        if (r == DUVEzo::ParseResult::LogNotOpened) {
+            text += ": " + OpenFailure(path);
+        } else if (r == DUVEzo::ParseResult::TableNotOpen) {
+            text += " (" + DatabaseLabel(options_.database) + ", table " +
+                    (options_.report == "List Visits" ? "tblList_Accessed_Items"
+                                                      : "tblList_Hits_Summary") +
+                    ")";
+        }
+        if (!DUVEzo::LogWasNotOpened(r)) {
+            text += "; " + std::to_string(stored) + " rows added before the failure are stored";
+        }
+        messages_.Write(text);
     }
 
     // True when the database was already said to be unreachable.

@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
         std::cout << KolveImport::HelpText();
         return 0;
     }
+    if (parsed.options->version) {
+        std::cout << "kolve-import " KOLVE_VERSION "\n";
+        return 0;
+    }
     try {
         return KolveImport::RunImports(*parsed.options,
                                        {std::cout, stderr, ::isatty(STDERR_FILENO) == 1});

@@ -1,13 +1,16 @@
 // The maker's data-access library: a connection to a report database and a
 // record set that adds rows to one of its tables.
 //
-// A databasePath that starts with "postgresql://" or "postgres://" reaches a
-// PostgreSQL server (libpq's connection URI); anything else is the path of an
-// SQLite database file. Every failure of the database is raised as DataError
-// carrying the database's own message.
+// A databasePath that starts with "postgresql://" or "postgres://" (libpq's
+// connection URI), or that is libpq's "key=value ..." form (its first word one
+// of libpq's keywords, e.g. "host=/run/pg dbname=reports"), reaches a
+// PostgreSQL server; anything else is the path of an SQLite database file. Every failure of the
+// database is raised as DataError carrying the database's own message.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -74,6 +77,29 @@ class AdoConnection {
     void Execute(std::string_view sql, const std::vector<Value>& params);
     // The same for a statement that gives rows; every value as text.
     std::vector<Row> Query(std::string_view sql, const std::vector<Value>& params = {});
+
+    // A fixed statement with its parameters, as for Execute.
+    struct Statement {
+        std::string sql;
+        std::vector<Value> params;
+    };
+    // Asked as each transaction that stores record-set rows is about to
+    // commit, with the number of rows it stores; the statement it gives runs
+    // in that transaction, so what it records is stored with those rows or
+    // not at all. With a hook set, a row the server refuses also ends its
+    // batch there: the rows before it are stored, it and every row written
+    // after it are not (as when a caller stops at SQLite's refusal).
+    using CommitHook = std::function<std::optional<Statement>(std::uint64_t rows)>;
+    void SetCommitHook(CommitHook hook);
+
+    // A lock on a name among every connection to this database, from any
+    // process or machine, held until Unlock or until this connection closes
+    // (or its process ends). TryLock gives False when another holds it; Lock
+    // waits for it. SQLite: a lock file beside the database; a server: an
+    // advisory lock of the session.
+    bool TryLock(std::string_view name);
+    void Lock(std::string_view name);
+    void Unlock(std::string_view name);
 
     class Backend;
     Backend* backend() const;  // for AdoRecordset
