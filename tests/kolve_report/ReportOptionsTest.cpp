@@ -97,3 +97,38 @@ TEST(ReportOptions, HelpNeedsNothingElse) {
     EXPECT_EQ(r.error, "");
     EXPECT_TRUE(r.options.help);
 }
+
+TEST(ReportOptions, ValueAfterEqualsOrSpaceAndVersion) {
+    const auto spaced = ParseReportOptions({"--csv", "a=b.csv", "--pdf", "o.pdf", "--title2-size",
+                                            "14", "--page-number", "Top Right"});
+    const auto joined = ParseReportOptions(
+        {"--csv=a=b.csv", "--pdf=o.pdf", "--title2-size=14", "--page-number=Top Right"});
+    ASSERT_EQ(spaced.error, "");
+    ASSERT_EQ(joined.error, "");
+    for (const auto* r : {&spaced, &joined}) {
+        EXPECT_EQ(r->options.csvPath, "a=b.csv");
+        EXPECT_EQ(r->options.titles[1].size, 14);
+        EXPECT_EQ(r->options.pageNumber, QString("Top Right"));
+    }
+    // A value that looks like an option is still the value.
+    EXPECT_EQ(ParseReportOptions({"--csv", "a.csv", "--pdf", "o.pdf", "--title1", "--x"})
+                  .options.titles[0]
+                  .text,
+              "--x");
+    EXPECT_TRUE(ParseReportOptions({"--version"}).options.version);
+
+    struct Case {
+        QStringList line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--csv", "a.csv", "--pdf", "o.pdf", "--bogus=1"}, "unknown option \"--bogus\""},
+        {{"--csv", "a.csv", "--pdf", "o.pdf", "--landscape=yes"},
+         "option --landscape takes no value"},
+        {{"--csv", "a.csv", "--pdf"}, "option --pdf needs a value"},
+        {{"--csv", "a.csv", "--pdf", "o.pdf", "x"}, "unexpected argument \"x\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseReportOptions(c.line).error, c.error) << c.line.join(' ').toStdString();
+    }
+}

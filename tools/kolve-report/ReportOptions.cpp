@@ -1,5 +1,6 @@
 #include "ReportOptions.h"
 
+#include <QCommandLineParser>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -32,6 +33,56 @@ bool ParseLength(const QString& text, double& out) {
 
 }  // namespace
 
+namespace {
+
+// Options that take a value, besides the title lines' own.
+const QStringList kValueOptions = {
+    "csv",       "db",        "table",       "pdf",       "printer", "date",       "date-font",
+    "date-size", "start-row", "page-number", "error-log", "paper",   "row-height", "col-width"};
+const QStringList kFlagOptions = {"dialog", "preview", "separator", "landscape", "version"};
+
+QString TitleOption(int line, const char* part) {
+    return QStringLiteral("title%1%2").arg(line).arg(QLatin1String(part));
+}
+
+QStringList TitleOptionNames() {
+    QStringList names;
+    for (int line = 1; line <= 4; ++line) {
+        for (const char* part : {"", "-align", "-font", "-size"}) {
+            names.append(TitleOption(line, part));
+        }
+    }
+    return names;
+}
+
+// The parser's own complaint in our words: the option as it was written.
+QString ParserError(const QCommandLineParser& parser, const QStringList& arguments) {
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        const QString& name = unknown.front();
+        return QStringLiteral("unknown option \"%1%2\"")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    // Otherwise a value is missing (a value option last on the line) or a
+    // flag was given one.
+    for (const QString& arg : arguments) {
+        const qsizetype equals = arg.indexOf(u'=');
+        if (arg.startsWith(QLatin1String("--")) && equals > 2 &&
+            kFlagOptions.contains(arg.mid(2, equals - 2))) {
+            return QStringLiteral("option --%1 takes no value").arg(arg.mid(2, equals - 2));
+        }
+    }
+    if (!arguments.isEmpty() && arguments.back().startsWith(QLatin1String("--"))) {
+        return QStringLiteral("option %1 needs a value").arg(arguments.back());
+    }
+    QString text = parser.errorText();
+    if (text.endsWith(u'.')) {
+        text.chop(1);
+    }
+    return text;
+}
+
+}  // namespace
+
 ParseResult ParseReportOptions(const QStringList& arguments) {
     ParseResult result;
     ReportOptions& o = result.options;
@@ -40,58 +91,41 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
         return result;
     };
 
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        auto takeValue = [&](QString& out) {
-            if (i + 1 >= arguments.size()) {
-                return false;
-            }
-            out = arguments[++i];
-            return true;
-        };
-        QString value;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    for (const QString& name : kFlagOptions) {
+        parser.addOption(QCommandLineOption(name));
+    }
+    for (const QString& name : kValueOptions + TitleOptionNames()) {
+        parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+    }
+    if (!parser.parse(QStringList{QStringLiteral("kolve-report")} + arguments)) {
+        return fail(ParserError(parser, arguments));
+    }
+    if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty()) {
+        return fail(QStringLiteral("unexpected argument \"%1\"").arg(stray.front()));
+    }
 
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
+    o.help = parser.isSet(QStringLiteral("help"));
+    o.version = parser.isSet(QStringLiteral("version"));
+    o.dialog = parser.isSet(QStringLiteral("dialog"));
+    o.preview = parser.isSet(QStringLiteral("preview"));
+    o.separator = parser.isSet(QStringLiteral("separator"));
+    o.landscape = parser.isSet(QStringLiteral("landscape"));
+    // Each check in the order the options were given, as the user wrote them.
+    for (const QString& name : parser.optionNames()) {
+        if (!parser.isSet(name) || kFlagOptions.contains(name) || name == QLatin1String("h") ||
+            name == QLatin1String("help")) {
             continue;
         }
-        if (arg == "--dialog") {
-            o.dialog = true;
-            continue;
-        }
-        if (arg == "--preview") {
-            o.preview = true;
-            continue;
-        }
-        if (arg == "--separator") {
-            o.separator = true;
-            continue;
-        }
-        if (arg == "--landscape") {
-            o.landscape = true;
-            continue;
-        }
-        if (!arg.startsWith("--")) {
-            return fail(QStringLiteral("unexpected argument \"%1\"").arg(arg));
-        }
+        const QString arg = QStringLiteral("--") + name;
+        const QString value = parser.value(name);
 
         static const QRegularExpression titleOption(
-            QStringLiteral("^--title([1-4])(?:-(align|font|size))?$"));
-        const QRegularExpressionMatch title = titleOption.match(arg);
-        const bool known =
-            title.hasMatch() ||
-            QStringList{"--csv",        "--db",          "--table",     "--pdf",
-                        "--printer",    "--date",        "--date-font", "--date-size",
-                        "--start-row",  "--page-number", "--error-log", "--paper",
-                        "--row-height", "--col-width"}
-                .contains(arg);
-        if (!known) {
-            return fail(QStringLiteral("unknown option \"%1\"").arg(arg));
-        }
-        if (!takeValue(value)) {
-            return fail(QStringLiteral("option %1 needs a value").arg(arg));
-        }
-
+            QStringLiteral("^title([1-4])(?:-(align|font|size))?$"));
+        const QRegularExpressionMatch title = titleOption.match(name);
         if (title.hasMatch()) {
             TitleOptions& t = o.titles[title.captured(1).toInt() - 1];
             const QString part = title.captured(2);
@@ -172,7 +206,7 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
         }
     }
 
-    if (o.help) {
+    if (o.help || o.version) {
         return result;
     }
     const bool csv = !o.csvPath.isEmpty();
@@ -239,6 +273,7 @@ QString UsageText() {
         "Other:\n"
         "  --error-log FILE      append printing failures to this file\n"
         "  --help                this text\n"
+        "  --version             the program's version\n"
         "\n"
         "Exit status: 0 done, 1 printing failed, 2 bad options, unreadable input, a\n"
         "PDF file that cannot be written or a printer that does not exist.\n");

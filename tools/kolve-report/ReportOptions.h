@@ -43,6 +43,7 @@ struct ReportOptions {
     double colWidth = 0;   // twips; 0: sized to the widest text
 
     bool help = false;
+    bool version = false;
 };
 
 struct ParseResult {

@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
         std::fputs(KolveReport::UsageText().toLocal8Bit().constData(), stdout);
         return KolveReport::kExitDone;
     }
+    if (options.version) {
+        std::printf("kolve-report %s\n", KOLVE_VERSION);
+        return KolveReport::kExitDone;
+    }
 
     KolveReport::ReportTable table;
     try {
