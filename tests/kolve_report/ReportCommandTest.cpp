@@ -272,6 +272,48 @@ TEST_F(ReportCommand, PaperOrientationAndPageNumberCorner) {
     }
 }
 
+TEST_F(ReportCommand, LongTextsWrapOnTheSheet) {
+    QStringList words;
+    for (int i = 0; i < 80; ++i) {
+        words.append(QStringLiteral("word%1").arg(i));
+    }
+    const QString url = "http://portal/" + QString(386, 'x');
+    WriteFile(Path("long.csv"),
+              ("Url,User\n\"" + words.join(' ') + "\",bob\n" + url + ",al\n").toUtf8());
+    struct Case {
+        QStringList args;
+        bool capNote;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--col-width", "20000"}, true},
+        {{"--col-width", "20000", "--landscape", "--paper", "a4"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const RunResult r =
+            Report(QStringList{"--csv", Path("long.csv"), "--pdf", Path("long.pdf")} + c.args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("capped at"), c.capNote) << r.err.toStdString();
+        QString text;     // every word in the order printed
+        QString address;  // the pieces of the address, line by line
+        for (const Page& page : ReadPdfWords(Path("long.pdf"))) {
+            for (const Word& w : page.words) {
+                EXPECT_TRUE(w.xMin >= 0 && w.xMax <= page.width && w.yMax <= page.height)
+                    << w.text.toStdString() << " at " << w.xMin << ".." << w.xMax;
+                text += w.text + ' ';
+                if (w.text.startsWith("http:") || w.text.startsWith("xx")) {
+                    address += w.text;
+                }
+            }
+        }
+        for (const QString& word : words) {
+            EXPECT_TRUE(text.contains(word + ' ')) << word.toStdString();
+        }
+        EXPECT_EQ(address, url);
+    }
+}
+
 void ExecSql(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);

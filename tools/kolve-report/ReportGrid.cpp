@@ -1,6 +1,22 @@
 #include "ReportGrid.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace KolveReport {
+
+double BandWidth(double drawingWidth) {
+    const double w = std::nearbyint(drawingWidth - 3000);  // halves to even
+    return std::clamp(w, 0.0, 32767.0);
+}
+
+GridSizing CappedTo(GridSizing sizing, double drawingWidth) {
+    const double band = BandWidth(drawingWidth);
+    sizing.maxColWidth = std::max(band, 1.0);
+    // Column 0 and a full band, each with the layout's 30 between columns.
+    sizing.maxFirstColWidth = std::clamp(drawingWidth - band - 60, 1.0, sizing.maxColWidth);
+    return sizing;
+}
 
 void FillGrid(KOLVEPreview::VSFlexGrid& grid, const ReportTable& table, const GridSizing& sizing) {
     const int dataCols = table.ColumnCount();
@@ -30,11 +46,18 @@ void FillGrid(KOLVEPreview::VSFlexGrid& grid, const ReportTable& table, const Gr
     } else {
         grid.AutoSizeColumns();
     }
+    for (int c = 0; c < cols; ++c) {
+        const double limit = c == 0 ? sizing.maxFirstColWidth : sizing.maxColWidth;
+        if (limit > 0 && grid.ColWidth(c) > limit) {
+            grid.SetColWidth(c, limit);
+        }
+    }
     if (sizing.rowHeight > 0) {
         for (int r = 0; r < rows; ++r) {
             grid.SetRowHeight(r, sizing.rowHeight);
         }
     }
+    grid.AutoSizeRows();
 }
 
 }  // namespace KolveReport

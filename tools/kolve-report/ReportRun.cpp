@@ -160,8 +160,16 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
         return kExitFailed;
     }
 
+    const GridSizing sizing =
+        CappedTo(GridSizing{o.rowHeight, o.colWidth}, Printers::Current().ScaleWidth());
+    if (o.colWidth > sizing.maxColWidth) {
+        Say(QStringLiteral("--col-width %1 is wider than a page holds; columns capped at %2 "
+                           "twips")
+                .arg(o.colWidth)
+                .arg(sizing.maxColWidth));
+    }
     VSFlexGrid grid;
-    FillGrid(grid, table, GridSizing{o.rowHeight, o.colWidth});
+    FillGrid(grid, table, sizing);
 
     IPrinter printer;
     printer.SetSourceGrid(&grid);
