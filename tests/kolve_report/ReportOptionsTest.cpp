@@ -80,6 +80,10 @@ TEST(ReportOptions, BadLinesAreRefused) {
         good + QStringList{"--title2-align", "middle"},
         good + QStringList{"--title3-size", "0"},
         good + QStringList{"--date-size", "big"},
+        good + QStringList{"--title1-size", "2161"},  // more than a printer takes
+        good + QStringList{"--delimiter", "ab"},
+        good + QStringList{"--delimiter", "\""},
+        {"--db", "d", "--table", "t", "--pdf", "o.pdf", "--delimiter", ";"},
         good + QStringList{"--start-row", "0"},
         good + QStringList{"--page-number", "top left"},
         good + QStringList{"--paper", "legal"},

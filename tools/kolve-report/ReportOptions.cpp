@@ -1,12 +1,19 @@
 #include "ReportOptions.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
+#include <vector>
+
+#include "FileNames.h"
 
 namespace KolveReport {
 
 namespace {
+
+// The largest font a printer takes (an inch and a half).
+constexpr int kMaxFontPoints = 2160;
 
 const QStringList kPageNumberPositions = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
 
@@ -35,10 +42,15 @@ bool ParseLength(const QString& text, double& out) {
 
 namespace {
 
+// Marks a value that stands in for bytes Qt cannot spell (a private-use
+// character no command line holds).
+const QChar kStandIn(0xF8FF);
+
 // Options that take a value, besides the title lines' own.
-const QStringList kValueOptions = {
-    "csv",       "db",        "table",       "pdf",       "printer", "date",       "date-font",
-    "date-size", "start-row", "page-number", "error-log", "paper",   "row-height", "col-width"};
+const QStringList kValueOptions = {"csv",        "db",          "table",     "pdf",
+                                   "printer",    "date",        "date-font", "date-size",
+                                   "start-row",  "page-number", "error-log", "paper",
+                                   "row-height", "col-width",   "delimiter"};
 const QStringList kFlagOptions = {"dialog", "preview", "separator", "landscape", "version"};
 
 QString TitleOption(int line, const char* part) {
@@ -84,6 +96,49 @@ QString ParserError(const QCommandLineParser& parser, const QStringList& argumen
 }  // namespace
 
 ParseResult ParseReportOptions(const QStringList& arguments) {
+    QList<QByteArray> bytes;
+    for (const QString& arg : arguments) {
+        bytes.append(QFile::encodeName(arg));
+    }
+    return ParseReportArguments(bytes);
+}
+
+ParseResult ParseReportArguments(const QList<QByteArray>& rawArguments) {
+    // The parser works on text; a value Qt cannot spell goes through it as a
+    // stand-in and comes back as its bytes.
+    QStringList arguments;
+    std::vector<QByteArray> unspelled;
+    auto standIn = [&](const QByteArray& raw) {
+        unspelled.push_back(raw);
+        return kStandIn + QString::number(unspelled.size() - 1) + kStandIn;
+    };
+    for (const QByteArray& arg : rawArguments) {
+        if (QtCanSpell(arg)) {
+            arguments.append(QFile::decodeName(arg));
+        } else if (const qsizetype equals = arg.indexOf('='); arg.startsWith("--") && equals > 0) {
+            arguments.append(QFile::decodeName(arg.left(equals + 1)) +
+                             standIn(arg.mid(equals + 1)));
+        } else {
+            arguments.append(standIn(arg));
+        }
+    }
+    auto standsIn = [&](const QString& value) -> const QByteArray* {
+        if (value.size() < 3 || !value.startsWith(kStandIn) || !value.endsWith(kStandIn)) {
+            return nullptr;
+        }
+        bool ok = false;
+        const auto index = value.mid(1, value.size() - 2).toULongLong(&ok);
+        return ok && index < unspelled.size() ? &unspelled[index] : nullptr;
+    };
+    auto text = [&](const QString& value) {
+        const QByteArray* raw = standsIn(value);
+        return raw ? QFile::decodeName(*raw) : value;
+    };
+    auto fileName = [&](const QString& value) {
+        const QByteArray* raw = standsIn(value);
+        return raw ? *raw : QFile::encodeName(value);
+    };
+
     ParseResult result;
     ReportOptions& o = result.options;
     auto fail = [&](const QString& message) {
@@ -105,7 +160,7 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
         return fail(ParserError(parser, arguments));
     }
     if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty()) {
-        return fail(QStringLiteral("unexpected argument \"%1\"").arg(stray.front()));
+        return fail(QStringLiteral("unexpected argument \"%1\"").arg(text(stray.front())));
     }
 
     o.help = parser.isSet(QStringLiteral("help"));
@@ -121,7 +176,7 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
             continue;
         }
         const QString arg = QStringLiteral("--") + name;
-        const QString value = parser.value(name);
+        const QString value = text(parser.value(name));
 
         static const QRegularExpression titleOption(
             QStringLiteral("^title([1-4])(?:-(align|font|size))?$"));
@@ -143,20 +198,32 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
                     return fail(QStringLiteral("%1 needs a font name").arg(arg));
                 }
                 t.font = value;
-            } else if (!ParseWhole(value, 1, 32767, t.size)) {
-                return fail(QStringLiteral("%1 must be a size in points, 1 to 32767").arg(arg));
+            } else if (!ParseWhole(value, 1, kMaxFontPoints, t.size)) {
+                return fail(QStringLiteral("%1 must be a size in points, 1 to %2")
+                                .arg(arg)
+                                .arg(kMaxFontPoints));
             }
         } else if (arg == "--csv") {
-            o.csvPath = value;
+            o.csvPath = fileName(parser.value(name));
+        } else if (arg == "--delimiter") {
+            if (value == QLatin1String("tab")) {
+                o.delimiter = '\t';
+            } else if (value.size() == 1 && value[0].unicode() > 0x20 &&
+                       value[0].unicode() < 0x7F && value[0] != u'"') {
+                o.delimiter = value[0].toLatin1();
+            } else {
+                return fail(QStringLiteral(
+                    "--delimiter must be one printable ASCII character other than \" or tab"));
+            }
         } else if (arg == "--db") {
-            o.dbPath = value;
+            o.dbPath = fileName(parser.value(name));
         } else if (arg == "--table") {
             o.table = value;
         } else if (arg == "--pdf") {
             if (value.isEmpty()) {
                 return fail(QStringLiteral("--pdf needs a file name"));
             }
-            o.pdfPath = value;
+            o.pdfPath = fileName(parser.value(name));
         } else if (arg == "--printer") {
             if (value.isEmpty()) {
                 return fail(QStringLiteral("--printer needs a printer name"));
@@ -170,8 +237,9 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
             }
             o.dateFont = value;
         } else if (arg == "--date-size") {
-            if (!ParseWhole(value, 1, 32767, o.dateSize)) {
-                return fail(QStringLiteral("--date-size must be a size in points, 1 to 32767"));
+            if (!ParseWhole(value, 1, kMaxFontPoints, o.dateSize)) {
+                return fail(QStringLiteral("--date-size must be a size in points, 1 to %1")
+                                .arg(kMaxFontPoints));
             }
         } else if (arg == "--start-row") {
             if (!ParseWhole(value, 1, 1 << 24, o.startRow)) {
@@ -188,7 +256,7 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
                                    "\"Bottom Left\", \"Bottom Right\" or none"));
             }
         } else if (arg == "--error-log") {
-            o.errorLog = value;
+            o.errorLog = fileName(parser.value(name));
         } else if (arg == "--paper") {
             const QString paper = value.toLower();
             if (paper != "letter" && paper != "a4") {
@@ -213,6 +281,9 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
     const bool db = !o.dbPath.isEmpty() || !o.table.isEmpty();
     if (csv == db) {
         return fail(QStringLiteral("give either --csv FILE or --db PATH --table NAME"));
+    }
+    if (db && o.delimiter != 0) {
+        return fail(QStringLiteral("--delimiter is for --csv"));
     }
     if (db && (o.dbPath.isEmpty() || o.table.isEmpty())) {
         return fail(QStringLiteral("--db and --table go together"));
@@ -243,6 +314,9 @@ QString UsageText() {
         "Input:\n"
         "  --csv FILE            a CSV file (RFC 4180, UTF-8); its first record is the\n"
         "                        heading row\n"
+        "  --delimiter CHAR      the CSV's field delimiter, one character or tab\n"
+        "                        (default: guessed from the heading line: comma,\n"
+        "                        semicolon or tab)\n"
         "  --db PATH             an SQLite report database, read only\n"
         "  --table NAME          tblList_Accessed_Items or tblList_Hits_Summary\n"
         "Output:\n"

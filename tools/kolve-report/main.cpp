@@ -16,11 +16,11 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(QByteArray(argv[i]));
     }
-    const KolveReport::ParseResult parsed = KolveReport::ParseReportOptions(arguments);
+    const KolveReport::ParseResult parsed = KolveReport::ParseReportArguments(arguments);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "kolve-report: %s\nTry kolve-report --help.\n",
                      parsed.error.toLocal8Bit().constData());
@@ -36,12 +36,19 @@ int main(int argc, char** argv) {
         return KolveReport::kExitDone;
     }
 
+    if (const QString problem = KolveReport::OutputOverwritesInput(options); !problem.isEmpty()) {
+        std::fprintf(stderr, "kolve-report: %s\n", problem.toLocal8Bit().constData());
+        return KolveReport::kExitUsage;
+    }
     KolveReport::ReportTable table;
     try {
         table = KolveReport::ReadInput(options);
     } catch (const KolveReport::InputError& e) {
         std::fprintf(stderr, "kolve-report: %s\n", e.what());
         return KolveReport::kExitUsage;
+    }
+    for (const QString& note : table.notes) {
+        std::fprintf(stderr, "kolve-report: %s\n", note.toLocal8Bit().constData());
     }
     if (const QString problem = KolveReport::CheckOptionsAgainstInput(options, table);
         !problem.isEmpty()) {
