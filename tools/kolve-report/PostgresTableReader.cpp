@@ -30,7 +30,11 @@ const char* SelectFor(const QString& table) {
 }
 
 QString Message(PGconn* c) {
-    return QString::fromUtf8(PQerrorMessage(c)).trimmed().replace(u'\n', QStringLiteral("; "));
+    QStringList lines = QString::fromUtf8(PQerrorMessage(c)).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines) {
+        line = line.trimmed();
+    }
+    return lines.join(QStringLiteral("; "));
 }
 
 [[noreturn]] void Fail(const QString& what) {
