@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <optional>
@@ -26,8 +27,10 @@ struct RunResult {
     QString err;
 };
 
-RunResult RunProgram(const QString& program, const QStringList& args) {
+RunResult RunProgram(const QString& program, const QStringList& args,
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setProgram(program);
     p.setArguments(args);
     p.setStandardInputFile(QProcess::nullDevice());
@@ -616,6 +619,20 @@ TEST_F(ReportCommand, TableOfAPostgresServer) {
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(Path("x.pdf")));
     }
+}
+
+TEST_F(ReportCommand, ANormalRunSaysNothing) {
+    WriteFile(Path("r.csv"), NumberedCsv(3));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("tmp"));
+    env.insert("TMPDIR", Path("tmp"));
+    const RunResult r = RunProgram(QStringLiteral(KOLVE_REPORT_BIN),
+                                   {"--csv", Path("r.csv"), "--pdf", Path("r.pdf")}, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(QDir(Path("tmp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
+        << "the private runtime folder is left behind";
 }
 
 TEST_F(ReportCommand, HelpNamesEveryOption) {

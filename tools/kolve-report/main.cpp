@@ -1,6 +1,8 @@
 // kolve-report: prints, previews or writes to PDF a report read from a CSV
 // file or a report table of an SQLite database.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,6 +10,33 @@
 #include "ReportRun.h"
 
 namespace {
+
+// Qt wants a runtime folder of the user's and says so on standard error
+// when there is none (a service, a container, a su shell): give it a private
+// one for the run.
+class PrivateRuntimeFolder {
+  public:
+    PrivateRuntimeFolder() {
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            return;
+        }
+        QByteArray path = QFile::encodeName(QDir::tempPath()) + "/kolve-report-XXXXXX";
+        if (::mkdtemp(path.data())) {  // mode 0700, as Qt requires
+            path_ = QFile::decodeName(path);
+            qputenv("XDG_RUNTIME_DIR", path);
+        }
+    }
+    ~PrivateRuntimeFolder() {
+        if (!path_.isEmpty()) {
+            QDir(path_).removeRecursively();
+        }
+    }
+    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+  private:
+    QString path_;
+};
 
 bool HasDisplay() {
     return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
@@ -65,6 +94,7 @@ int main(int argc, char** argv) {
         // Printing needs fonts, not a screen.
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    const PrivateRuntimeFolder runtime;
     QApplication app(argc, argv);
     return KolveReport::RunReport(options, table);
 }
