@@ -18,7 +18,7 @@ GridSizing CappedTo(GridSizing sizing, double drawingWidth) {
     return sizing;
 }
 
-void FillGrid(KOLVEPreview::VSFlexGrid& grid, const ReportTable& table, const GridSizing& sizing) {
+void FillGrid(KOLVEPreview::VSFlexGrid& grid, ReportTable table, const GridSizing& sizing) {
     const int dataCols = table.ColumnCount();
     const int rows = static_cast<int>(table.rows.size()) + 1;
     const int cols = dataCols + 1;
@@ -32,11 +32,13 @@ void FillGrid(KOLVEPreview::VSFlexGrid& grid, const ReportTable& table, const Gr
         grid.SetTextMatrix(0, c + 1, table.headings[c]);
     }
     for (int r = 1; r < rows; ++r) {
-        const QStringList& row = table.rows[static_cast<size_t>(r - 1)];
+        QStringList& row = table.rows[static_cast<size_t>(r - 1)];
         grid.SetTextMatrix(r, 0, QString::number(r));
         for (int c = 0; c < row.size(); ++c) {
             grid.SetTextMatrix(r, c + 1, row[c]);
         }
+        // The grid shares the texts; the row's own list is no longer needed.
+        QStringList().swap(row);
     }
 
     if (sizing.colWidth > 0) {

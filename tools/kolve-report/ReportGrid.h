@@ -26,7 +26,8 @@ double BandWidth(double drawingWidth);
 GridSizing CappedTo(GridSizing sizing, double drawingWidth);
 
 // Columns wider than their limit are capped and their longer texts wrap: the
-// rows grow to hold the lines.
-void FillGrid(KOLVEPreview::VSFlexGrid& grid, const ReportTable& table, const GridSizing& sizing);
+// rows grow to hold the lines. The table is let go row by row as the grid
+// takes it, so a large report is not held twice.
+void FillGrid(KOLVEPreview::VSFlexGrid& grid, ReportTable table, const GridSizing& sizing);
 
 }  // namespace KolveReport

@@ -173,7 +173,7 @@ QString OutputOverwritesInput(const ReportOptions& o) {
     return {};
 }
 
-int RunReport(const ReportOptions& o, const ReportTable& table) {
+int RunReport(const ReportOptions& o, ReportTable table) {
     FailureCounter failures(o.preview || o.dialog);
     PdfTarget pdf;
     FolderPins pins;
@@ -198,7 +198,7 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
                 .arg(sizing.maxColWidth));
     }
     VSFlexGrid grid;
-    FillGrid(grid, table, sizing);
+    FillGrid(grid, std::move(table), sizing);
 
     IPrinter printer;
     printer.SetSourceGrid(&grid);

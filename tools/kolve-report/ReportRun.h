@@ -25,6 +25,6 @@ QString OutputOverwritesInput(const ReportOptions& options);
 QString CheckOptionsAgainstInput(const ReportOptions& options, const ReportTable& table);
 
 // Needs the application object. Messages go to standard error.
-int RunReport(const ReportOptions& options, const ReportTable& table);
+int RunReport(const ReportOptions& options, ReportTable table);
 
 }  // namespace KolveReport

@@ -96,5 +96,5 @@ int main(int argc, char** argv) {
     }
     const PrivateRuntimeFolder runtime;
     QApplication app(argc, argv);
-    return KolveReport::RunReport(options, table);
+    return KolveReport::RunReport(options, std::move(table));
 }
