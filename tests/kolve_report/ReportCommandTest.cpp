@@ -643,7 +643,7 @@ TEST_F(ReportCommand, HelpNamesEveryOption) {
           "--dialog",      "--preview",     "--titleN",    "--titleN-align", "--titleN-font",
           "--titleN-size", "--date",        "--date-font", "--date-size",    "--separator",
           "--start-row",   "--page-number", "--error-log", "--paper",        "--landscape",
-          "--row-height",  "--col-width",   "--help"}) {
+          "--row-height",  "--col-width",   "--help",      "--delimiter",    "--version"}) {
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(option) + ' ')) << option;
     }
 }

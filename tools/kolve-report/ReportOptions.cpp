@@ -317,7 +317,9 @@ QString UsageText() {
         "  --delimiter CHAR      the CSV's field delimiter, one character or tab\n"
         "                        (default: guessed from the heading line: comma,\n"
         "                        semicolon or tab)\n"
-        "  --db PATH             an SQLite report database, read only\n"
+        "  --db PATH             a report database, read only: an SQLite file, or a\n"
+        "                        PostgreSQL server as postgresql://... or libpq's\n"
+        "                        key=value form\n"
         "  --table NAME          tblList_Accessed_Items or tblList_Hits_Summary\n"
         "Output:\n"
         "  --pdf FILE            print to this PDF file\n"
@@ -349,8 +351,12 @@ QString UsageText() {
         "  --help                this text\n"
         "  --version             the program's version\n"
         "\n"
-        "Exit status: 0 done, 1 printing failed, 2 bad options, unreadable input, a\n"
-        "PDF file that cannot be written or a printer that does not exist.\n");
+        "Columns are at most as wide as a page holds; longer texts wrap in taller\n"
+        "rows. The PDF is put in place only when the job has ended well.\n"
+        "\n"
+        "Exit status: 0 done, 1 printing failed, 2 bad options, unreadable input, an\n"
+        "output that names an input, a PDF file that cannot be written or a printer\n"
+        "that does not exist.\n");
 }
 
 }  // namespace KolveReport

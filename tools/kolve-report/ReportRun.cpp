@@ -82,16 +82,23 @@ bool ChoosePrinter(const ReportOptions& o, PdfTarget& pdf) {
     // A PDF printer: the one asked for, or for a preview on a machine without
     // printers, so that Print and Setup still work.
     const QByteArray path = o.pdfPath.isEmpty() ? PreviewPdfPath() : o.pdfPath;
+    QString writePath = Shown(path);
     if (const QString problem = pdf.Open(path); !problem.isEmpty()) {
-        Say(problem);
-        return false;
+        if (!o.pdfPath.isEmpty()) {
+            Say(problem);
+            return false;
+        }
+        // The preview's own file matters only if the user prints; Print
+        // then says what is wrong.
+    } else {
+        writePath = pdf.WritePath();
     }
     if (o.preview) {
         const QString shown = Shown(path);
         Say(Printers::Count() == 0 ? QStringLiteral("no printers here; Print writes %1").arg(shown)
                                    : QStringLiteral("Print writes %1").arg(shown));
     }
-    Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, pdf.WritePath()));
+    Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, writePath));
     return true;
 }
 
