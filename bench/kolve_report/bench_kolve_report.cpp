@@ -152,6 +152,69 @@ void BM_ReportToPdf(benchmark::State& state) {
     state.counters["peak_MiB"] = peak;
 }
 
+// The same pages from a bare QPdfWriter program: the ceiling.
+void BM_CeilingPdf(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const fs::path csv = VisitsCsv(rows);
+    const fs::path pdf = Folder() / "ceiling.pdf";
+    std::vector<std::string> args = {KOLVE_CEILING_BIN, csv.string(), pdf.string()};
+    if (state.range(1) != 0) {
+        args.emplace_back("landscape");
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        const Outcome o = RunQuiet(args);
+        if (o.status != 0) {
+            state.SkipWithError("the ceiling program failed");
+            return;
+        }
+        peak = std::max(peak, o.peakMiB);
+    }
+    state.counters["rows"] = rows;
+    state.counters["pages"] = PdfPages(pdf);
+    state.counters["peak_MiB"] = peak;
+}
+
+// LibreOffice's headless conversion of the same CSV, where it is installed
+// (./run bench installs it).
+void BM_LibreOfficePdf(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const fs::path csv = VisitsCsv(rows);
+    const fs::path out = Folder() / "libreoffice";
+    fs::create_directories(out);
+    const char* candidates[] = {"/usr/bin/libreoffice", "/usr/bin/soffice",
+                                "/usr/lib/libreoffice/program/soffice"};
+    std::string program;
+    for (const char* c : candidates) {
+        if (access(c, X_OK) == 0) {
+            program = c;
+            break;
+        }
+    }
+    if (program.empty()) {
+        state.SkipWithError("LibreOffice is not installed");
+        return;
+    }
+    // A profile of its own, made before the timing starts.
+    const std::string profile =
+        "-env:UserInstallation=file://" + (Folder() / "lo-profile").string();
+    const std::vector<std::string> args = {program, profile,    "--headless", "--convert-to",
+                                           "pdf",   "--outdir", out.string(), csv.string()};
+    RunQuiet(args);
+    double peak = 0;
+    for (auto _ : state) {
+        const Outcome o = RunQuiet(args);
+        if (o.status != 0) {
+            state.SkipWithError("LibreOffice failed");
+            return;
+        }
+        peak = std::max(peak, o.peakMiB);
+    }
+    state.counters["rows"] = rows;
+    state.counters["pages"] = PdfPages(out / (csv.stem().string() + ".pdf"));
+    state.counters["peak_MiB"] = peak;
+}
+
 // 40,000 rows is the report of the goal; 20 rows show the fixed cost of a
 // run (start-up, fonts, the status window's one-second start). In portrait
 // the item addresses push the columns into bands (three pages a row band);
@@ -161,9 +224,25 @@ BENCHMARK(BM_ReportToPdf)
     ->Args({20, 0})
     ->Args({40000, 0})
     ->Args({40000, 1})
+    ->Args({400000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(BM_CeilingPdf)
+    ->ArgNames({"rows", "landscape"})
+    ->Args({40000, 0})
+    ->Args({40000, 1})
+    ->Args({400000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_LibreOfficePdf)
+    ->ArgName("rows")
+    ->Arg(40000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

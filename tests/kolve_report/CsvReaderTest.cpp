@@ -57,7 +57,50 @@ TEST(CsvReader, MalformedInputNamesTheLine) {
     }
 }
 
+TEST(CsvReader, Dialects) {
+    struct Case {
+        const char* text;
+        char delimiter;  // 0: guessed
+        std::vector<QStringList> rows;
+        QStringList notes;
+    };
+    const Case cases[] = {
+        // Semicolons with decimal commas, guessed.
+        {"Site;Hits\nportal;1,5\n\"a;b\";2\n",
+         0,
+         {{"portal", "1,5"}, {"a;b", "2"}},
+         {"t.csv: columns split at semicolons, as the heading line has them (--delimiter says "
+          "otherwise)"}},
+        {"\xEF\xBB\xBF" "A\tB\r\nx,1\ty\r\n",
+         0,
+         {{"x,1", "y"}},
+         {"t.csv: columns split at tabs, as the heading line has them (--delimiter says "
+          "otherwise)"}},
+        // A comma heading wins over a semicolon in its data; told, nothing is said.
+        {"A,B\nx;y,z\n", 0, {{"x;y", "z"}}, {}},
+        {"A|B\nx,y|z\n", '|', {{"x,y", "z"}}, {}},
+        // "" is a row of one empty cell, a blank line no row.
+        {"A\n\"\"\n\nb\n", ',', {{""}, {"b"}}, {}},
+        // Rows that do not match the heading: said once, with the first line.
+        {"A,B\nx,y\n1\n\"two\nlines\",2,3\n",
+         ',',
+         {{"x", "y"}, {"1"}, {"two\nlines", "2", "3"}},
+         {"t.csv: line 3 has 1 cells, the heading 2 (and 1 more rows differ)"}},
+        {"A,B\nx,y\n\"two\nlines\",2,3\n",
+         ',',
+         {{"x", "y"}, {"two\nlines", "2", "3"}},
+         {"t.csv: line 3 has 3 cells, the heading 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto t = ParseCsv(QByteArray(c.text), "t.csv", KolveReport::CsvDialect{c.delimiter});
+        EXPECT_EQ(t.rows, c.rows);
+        EXPECT_EQ(t.notes, c.notes);
+    }
+}
+
 TEST(CsvReader, UnreadableFile) {
-    EXPECT_THROW(ReadCsvFile(QDir::tempPath() + "/no-such-dir-kolve/x.csv"), InputError);
-    EXPECT_THROW(ReadCsvFile(QDir::tempPath()), InputError);  // a folder
+    EXPECT_THROW(ReadCsvFile(QFile::encodeName(QDir::tempPath() + "/no-such-dir-kolve/x.csv")),
+                 InputError);
+    EXPECT_THROW(ReadCsvFile(QFile::encodeName(QDir::tempPath())), InputError);  // a folder
 }

@@ -1,11 +1,19 @@
 // kolve-report run as a command: the PDF it writes is read back with
 // pdfinfo and pdftotext -bbox, so positions are in points (twips / 20) on the
 // sheet, the printer's quarter-inch margin included.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <optional>
@@ -19,8 +27,10 @@ struct RunResult {
     QString err;
 };
 
-RunResult RunProgram(const QString& program, const QStringList& args) {
+RunResult RunProgram(const QString& program, const QStringList& args,
+                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setProgram(program);
     p.setArguments(args);
     p.setStandardInputFile(QProcess::nullDevice());
@@ -42,6 +52,47 @@ RunResult RunProgram(const QString& program, const QStringList& args) {
 
 RunResult Report(const QStringList& args) {
     return RunProgram(QStringLiteral(KOLVE_REPORT_BIN), args);
+}
+
+extern "C" char** environ;
+
+// The command with arguments as bytes, which QProcess would decode; its
+// standard error goes through `errFile`.
+RunResult ReportWithBytes(const QList<QByteArray>& args, const QByteArray& errFile) {
+    QList<QByteArray> all = {KOLVE_REPORT_BIN};
+    all += args;
+    std::vector<char*> argv;
+    for (QByteArray& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    RunResult r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            r.status = WEXITSTATUS(status);
+        }
+    }
+    posix_spawn_file_actions_destroy(&files);
+    QFile err(QFile::decodeName(errFile));
+    if (err.open(QIODevice::ReadOnly)) {
+        r.err = QString::fromUtf8(err.readAll());
+    }
+    return r;
+}
+
+QString PdfTitle(const QString& pdf) {
+    const RunResult r = RunProgram("pdfinfo", {pdf});
+    static const QRegularExpression title(R"(^Title:\s+(.*)$)",
+                                          QRegularExpression::MultilineOption);
+    const auto m = title.match(r.out);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 struct Word {
@@ -272,6 +323,48 @@ TEST_F(ReportCommand, PaperOrientationAndPageNumberCorner) {
     }
 }
 
+TEST_F(ReportCommand, LongTextsWrapOnTheSheet) {
+    QStringList words;
+    for (int i = 0; i < 80; ++i) {
+        words.append(QStringLiteral("word%1").arg(i));
+    }
+    const QString url = "http://portal/" + QString(386, 'x');
+    WriteFile(Path("long.csv"),
+              ("Url,User\n\"" + words.join(' ') + "\",bob\n" + url + ",al\n").toUtf8());
+    struct Case {
+        QStringList args;
+        bool capNote;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"--col-width", "20000"}, true},
+        {{"--col-width", "20000", "--landscape", "--paper", "a4"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const RunResult r =
+            Report(QStringList{"--csv", Path("long.csv"), "--pdf", Path("long.pdf")} + c.args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("capped at"), c.capNote) << r.err.toStdString();
+        QString text;     // every word in the order printed
+        QString address;  // the pieces of the address, line by line
+        for (const Page& page : ReadPdfWords(Path("long.pdf"))) {
+            for (const Word& w : page.words) {
+                EXPECT_TRUE(w.xMin >= 0 && w.xMax <= page.width && w.yMax <= page.height)
+                    << w.text.toStdString() << " at " << w.xMin << ".." << w.xMax;
+                text += w.text + ' ';
+                if (w.text.startsWith("http:") || w.text.startsWith("xx")) {
+                    address += w.text;
+                }
+            }
+        }
+        for (const QString& word : words) {
+            EXPECT_TRUE(text.contains(word + ' ')) << word.toStdString();
+        }
+        EXPECT_EQ(address, url);
+    }
+}
+
 void ExecSql(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
@@ -348,6 +441,200 @@ TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
     }
 }
 
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+TEST_F(ReportCommand, OutputsNeverReplaceInputs) {
+    WriteFile(Path("r.csv"), NumberedCsv(3));
+    ExecSql(Path("r.db"),
+            "CREATE TABLE \"tblList_Hits_Summary\" (\"Site\" TEXT); "
+            "INSERT INTO \"tblList_Hits_Summary\" VALUES ('portal');");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("sub"));
+    ASSERT_TRUE(QFile::link(Path("r.csv"), Path("link.csv")));
+    ASSERT_EQ(::link(QFile::encodeName(Path("r.db")).constData(),
+                     QFile::encodeName(Path("hard.db")).constData()),
+              0);
+    const QByteArray csvBefore = ReadBytes(Path("r.csv"));
+    const QByteArray dbBefore = ReadBytes(Path("r.db"));
+    const QStringList csv = {"--csv", Path("r.csv")};
+    const QStringList db = {"--db", Path("r.db"), "--table", "tblList_Hits_Summary"};
+    const QList<QStringList> lines = {
+        csv + QStringList{"--pdf", Path("r.csv")},
+        csv + QStringList{"--pdf", Path("sub/../r.csv")},
+        csv + QStringList{"--pdf", Path("link.csv")},
+        csv + QStringList{"--pdf", Path("o.pdf"), "--error-log", Path("r.csv")},
+        db + QStringList{"--pdf", Path("r.db")},
+        db + QStringList{"--pdf", Path("hard.db")},
+        db + QStringList{"--pdf", Path("r.db-wal")},
+        db + QStringList{"--pdf", Path("sub/../r.db-journal")},
+    };
+    for (const QStringList& line : lines) {
+        SCOPED_TRACE(line.join(' ').toStdString());
+        const RunResult r = Report(line);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains("would write over the input")) << r.err.toStdString();
+    }
+    EXPECT_EQ(ReadBytes(Path("r.csv")), csvBefore);
+    EXPECT_EQ(ReadBytes(Path("r.db")), dbBefore);
+    EXPECT_FALSE(QFile::exists(Path("r.db-wal")));
+    EXPECT_FALSE(QFile::exists(Path("o.pdf")));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Hidden | QDir::Files).filter(".kolve"),
+              QStringList())
+        << "no temporary file left";
+}
+
+TEST_F(ReportCommand, JobAndPdfTitle) {
+    WriteFile(Path("visits.csv"), NumberedCsv(2));
+    struct Case {
+        QStringList args;
+        QString title;
+    };
+    const Case cases[] = {
+        {{"--title1", "List Visits", "--title2", "Portal"}, "List Visits"},
+        {{"--title2", "Portal"}, "visits.csv"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r =
+            Report(QStringList{"--csv", Path("visits.csv"), "--pdf", Path("t.pdf")} + c.args);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(PdfTitle(Path("t.pdf")), c.title);
+    }
+}
+
+TEST_F(ReportCommand, NamesAreTheBytesGiven) {
+    // Latin-1 bytes, not UTF-8, in the folder, the CSV and the PDF name.
+    const QByteArray dir = QFile::encodeName(dir_.path());
+    const QByteArray folder = dir + "/d\xE9j\xE0";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray csv = folder + "/caf\xE9.csv";
+    const QByteArray pdf = folder + "/r\xE9sum\xE9.pdf";
+    const QByteArray log = folder + "/\xFF.log";
+    {
+        const QByteArray text = NumberedCsv(2);
+        const int fd = ::open(csv.constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, text.constData(), text.size()), text.size());
+        ::close(fd);
+    }
+    const QByteArray err = dir + "/err.txt";
+    RunResult r = ReportWithBytes({"--csv", csv, "--pdf=" + pdf, "--error-log", log}, err);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(pdf.constData(), &info), 0) << "not written under the name given";
+    EXPECT_GT(info.st_size, 0);
+    // The title names the file as the system shows it.
+    const QString copy = Path("copy.pdf");
+    ASSERT_TRUE(
+        QFile::copy("/proc/self/fd/" + QString::number(::open(pdf.constData(), O_RDONLY)), copy));
+    EXPECT_EQ(PdfTitle(copy), QFile::decodeName("caf\xE9.csv"));
+    // A name that is not there is named in the message as well as Qt can.
+    r = ReportWithBytes({"--csv", folder + "/absent\xE9.csv", "--pdf", pdf}, err);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("absent")) << r.err.toStdString();
+}
+
+// A schema of its own on the test server, dropped at the end.
+class ServerSchema {
+  public:
+    ServerSchema() : uri_(qgetenv("KOLVE_PG_URI")) {
+        if (uri_.isEmpty()) {
+            return;
+        }
+        name_ = "kolve_report_" + QByteArray::number(getpid());
+        Exec("DROP SCHEMA IF EXISTS " + name_ + " CASCADE; CREATE SCHEMA " + name_);
+    }
+    ~ServerSchema() {
+        if (!name_.isEmpty()) {
+            Exec("DROP SCHEMA IF EXISTS " + name_ + " CASCADE");
+        }
+    }
+    bool Available() const { return !name_.isEmpty(); }
+    // The address with the schema first on the search path.
+    QByteArray Uri() const {
+        return uri_ + (uri_.contains('?') ? "&" : "?") + "options=-csearch_path%3D" + name_;
+    }
+    const QByteArray& Name() const { return name_; }
+    void Exec(const QByteArray& sql) {
+        PGconn* c = PQconnectdb(uri_.constData());
+        ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+        PGresult* r = PQexec(c, sql.constData());
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+    }
+
+  private:
+    QByteArray uri_;
+    QByteArray name_;
+};
+
+TEST_F(ReportCommand, TableOfAPostgresServer) {
+    ServerSchema schema;
+    if (!schema.Available()) {
+        GTEST_SKIP() << "KOLVE_PG_URI is not set";
+    }
+    schema.Exec("CREATE TABLE " + schema.Name() +
+                ".\"tblList_Hits_Summary\" (\"SiteName\" TEXT, \"Hits\" TEXT);"
+                "INSERT INTO " +
+                schema.Name() +
+                ".\"tblList_Hits_Summary\" VALUES ('portal', '12'), ('K\xC3\xB6ln', NULL);");
+    // The key=value form of the same server, where its folder is known.
+    QStringList addresses = {QString::fromUtf8(schema.Uri())};
+    if (const QByteArray dir = qgetenv("KOLVE_PG_DIR"); !dir.isEmpty()) {
+        addresses.append(QString::fromUtf8("host=" + dir +
+                                           " dbname=kolve_test user=kolve "
+                                           "options=-csearch_path=" +
+                                           schema.Name()));
+    }
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        const RunResult r =
+            Report({"--db", address, "--table", "tblList_Hits_Summary", "--pdf", Path("pg.pdf")});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const std::vector<Page> pages = ReadPdfWords(Path("pg.pdf"));
+        ASSERT_EQ(pages.size(), 1u);
+        for (const char* word : {"SiteName", "Hits", "portal", "12", "K\xC3\xB6ln"}) {
+            EXPECT_TRUE(pages[0].Find(QString::fromUtf8(word))) << word;
+        }
+        EXPECT_EQ(PdfTitle(Path("pg.pdf")), "tblList_Hits_Summary");
+    }
+
+    struct Case {
+        QString address, table, message;
+    };
+    const Case bad[] = {
+        {QString::fromUtf8(schema.Uri()), "tblList_Accessed_Items", "does not exist"},
+        {QString::fromUtf8(schema.Uri()), "pg_class", "unknown table"},
+        {"postgresql://kolve@/kolve_test?host=" + Path("no-server"), "tblList_Hits_Summary",
+         "cannot reach the server"},
+        {"host=" + Path("no-server") + " dbname=kolve_test", "tblList_Hits_Summary",
+         "cannot reach the server"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.address.toStdString());
+        const RunResult r = Report({"--db", c.address, "--table", c.table, "--pdf", Path("x.pdf")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("x.pdf")));
+    }
+}
+
+TEST_F(ReportCommand, ANormalRunSaysNothing) {
+    WriteFile(Path("r.csv"), NumberedCsv(3));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("tmp"));
+    env.insert("TMPDIR", Path("tmp"));
+    const RunResult r = RunProgram(QStringLiteral(KOLVE_REPORT_BIN),
+                                   {"--csv", Path("r.csv"), "--pdf", Path("r.pdf")}, env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(QDir(Path("tmp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
+        << "the private runtime folder is left behind";
+}
+
 TEST_F(ReportCommand, HelpNamesEveryOption) {
     const RunResult r = Report({"--help"});
     ASSERT_EQ(r.status, 0);
@@ -356,7 +643,7 @@ TEST_F(ReportCommand, HelpNamesEveryOption) {
           "--dialog",      "--preview",     "--titleN",    "--titleN-align", "--titleN-font",
           "--titleN-size", "--date",        "--date-font", "--date-size",    "--separator",
           "--start-row",   "--page-number", "--error-log", "--paper",        "--landscape",
-          "--row-height",  "--col-width",   "--help"}) {
+          "--row-height",  "--col-width",   "--help",      "--delimiter",    "--version"}) {
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(option) + ' ')) << option;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -97,7 +98,7 @@ TEST_F(ReportInteractive, WithoutPrintersPrintWritesReportPdfHere) {
     const QString pdf = QDir(dir_.path()).filePath("report.pdf");
 
     QString caption, pageNo;
-    bool printed = false, opened = false;
+    bool opened = false;
     testing::internal::CaptureStderr();
     const int status = RunAnswering(
         o, SmallTable(),
@@ -107,7 +108,6 @@ TEST_F(ReportInteractive, WithoutPrintersPrintWritesReportPdfHere) {
             // A one-page report prints at once, without the page dialog.
             if (QPushButton* print = Button(window, "&Print")) {
                 print->click();
-                printed = QFileInfo(pdf).size() > 0;
             }
         },
         opened);
@@ -119,13 +119,14 @@ TEST_F(ReportInteractive, WithoutPrintersPrintWritesReportPdfHere) {
         << err;
     EXPECT_TRUE(caption.contains("PDF")) << caption.toStdString();
     EXPECT_EQ(pageNo, "Top Left") << "the preview's own default replaced the option";
-    EXPECT_TRUE(printed);
+    // Put in place when the preview has closed.
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
 TEST_F(ReportInteractive, PdfGivenIsWherePrintGoes) {
     ReportOptions o;
     o.preview = true;
-    o.pdfPath = QDir(dir_.path()).filePath("given.pdf");
+    o.pdfPath = QFile::encodeName(QDir(dir_.path()).filePath("given.pdf"));
     bool opened = false;
     testing::internal::CaptureStderr();
     const int status = RunAnswering(
@@ -136,7 +137,8 @@ TEST_F(ReportInteractive, PdfGivenIsWherePrintGoes) {
     EXPECT_NE(err.find("Print writes " + o.pdfPath.toStdString()), std::string::npos) << err;
     const int index = Printers::IndexOf("PDF");
     ASSERT_GE(index, 0);
-    EXPECT_EQ(Printers::Item(index).Target(), o.pdfPath);
+    // Written beside the target, under another name until the job has ended.
+    EXPECT_EQ(QFileInfo(Printers::Item(index).Target()).absolutePath(), dir_.path());
     EXPECT_EQ(Printers::Current().DeviceName(), "PDF");
     EXPECT_FALSE(QFile::exists(QDir(dir_.path()).filePath("report.pdf")));
 }
@@ -144,7 +146,7 @@ TEST_F(ReportInteractive, PdfGivenIsWherePrintGoes) {
 TEST_F(ReportInteractive, DialogCancelledPrintsNothing) {
     ReportOptions o;
     o.dialog = true;
-    o.pdfPath = QDir(dir_.path()).filePath("out.pdf");
+    o.pdfPath = QFile::encodeName(QDir(dir_.path()).filePath("out.pdf"));
     {
         QFile older(o.pdfPath);
         ASSERT_TRUE(older.open(QIODevice::WriteOnly));
@@ -165,7 +167,7 @@ TEST_F(ReportInteractive, DialogCancelledPrintsNothing) {
 TEST_F(ReportInteractive, DialogConfirmedPrintsWithItsChoice) {
     ReportOptions o;
     o.dialog = true;
-    o.pdfPath = QDir(dir_.path()).filePath("out.pdf");
+    o.pdfPath = QFile::encodeName(QDir(dir_.path()).filePath("out.pdf"));
     bool opened = false;
     const int status = RunAnswering(
         o, SmallTable(),

@@ -80,6 +80,10 @@ TEST(ReportOptions, BadLinesAreRefused) {
         good + QStringList{"--title2-align", "middle"},
         good + QStringList{"--title3-size", "0"},
         good + QStringList{"--date-size", "big"},
+        good + QStringList{"--title1-size", "2161"},  // more than a printer takes
+        good + QStringList{"--delimiter", "ab"},
+        good + QStringList{"--delimiter", "\""},
+        {"--db", "d", "--table", "t", "--pdf", "o.pdf", "--delimiter", ";"},
         good + QStringList{"--start-row", "0"},
         good + QStringList{"--page-number", "top left"},
         good + QStringList{"--paper", "legal"},
@@ -96,4 +100,39 @@ TEST(ReportOptions, HelpNeedsNothingElse) {
     const auto r = ParseReportOptions({"--help"});
     EXPECT_EQ(r.error, "");
     EXPECT_TRUE(r.options.help);
+}
+
+TEST(ReportOptions, ValueAfterEqualsOrSpaceAndVersion) {
+    const auto spaced = ParseReportOptions({"--csv", "a=b.csv", "--pdf", "o.pdf", "--title2-size",
+                                            "14", "--page-number", "Top Right"});
+    const auto joined = ParseReportOptions(
+        {"--csv=a=b.csv", "--pdf=o.pdf", "--title2-size=14", "--page-number=Top Right"});
+    ASSERT_EQ(spaced.error, "");
+    ASSERT_EQ(joined.error, "");
+    for (const auto* r : {&spaced, &joined}) {
+        EXPECT_EQ(r->options.csvPath, "a=b.csv");
+        EXPECT_EQ(r->options.titles[1].size, 14);
+        EXPECT_EQ(r->options.pageNumber, QString("Top Right"));
+    }
+    // A value that looks like an option is still the value.
+    EXPECT_EQ(ParseReportOptions({"--csv", "a.csv", "--pdf", "o.pdf", "--title1", "--x"})
+                  .options.titles[0]
+                  .text,
+              "--x");
+    EXPECT_TRUE(ParseReportOptions({"--version"}).options.version);
+
+    struct Case {
+        QStringList line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--csv", "a.csv", "--pdf", "o.pdf", "--bogus=1"}, "unknown option \"--bogus\""},
+        {{"--csv", "a.csv", "--pdf", "o.pdf", "--landscape=yes"},
+         "option --landscape takes no value"},
+        {{"--csv", "a.csv", "--pdf"}, "option --pdf needs a value"},
+        {{"--csv", "a.csv", "--pdf", "o.pdf", "x"}, "unexpected argument \"x\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseReportOptions(c.line).error, c.error) << c.line.join(' ').toStdString();
+    }
 }

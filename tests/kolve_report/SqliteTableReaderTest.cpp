@@ -27,7 +27,7 @@ TEST(SqliteTableReader, ReadsColumnsAndRowsInOrder) {
     Exec(path,
          "CREATE TABLE tblList_Accessed_Items (Url TEXT, UserName TEXT);"
          "INSERT INTO tblList_Accessed_Items VALUES ('http://a/1', 'bob'), ('http://a/2', NULL);");
-    const auto t = ReadSqliteTable(path, "tblList_Accessed_Items");
+    const auto t = ReadSqliteTable(QFile::encodeName(path), "tblList_Accessed_Items");
     EXPECT_EQ(t.headings, (QStringList{"Url", "UserName"}));
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(t.rows[0], (QStringList{"http://a/1", "bob"}));
@@ -39,13 +39,19 @@ TEST(SqliteTableReader, RefusesOtherTablesAndBadFiles) {
     const QString path = dir.filePath("r.db");
     Exec(path, "CREATE TABLE other (x TEXT);");
     // Only the two report tables, whatever the database holds.
-    EXPECT_THROW(ReadSqliteTable(path, "other"), InputError);
-    EXPECT_THROW(ReadSqliteTable(path, "tblList_Accessed_Items; DROP TABLE other"), InputError);
-    EXPECT_THROW(ReadSqliteTable(path, "tblList_Hits_Summary"), InputError);  // missing
-    EXPECT_THROW(ReadSqliteTable(dir.filePath("absent.db"), "tblList_Hits_Summary"), InputError);
+    EXPECT_THROW(ReadSqliteTable(QFile::encodeName(path), "other"), InputError);
+    EXPECT_THROW(
+        ReadSqliteTable(QFile::encodeName(path), "tblList_Accessed_Items; DROP TABLE other"),
+        InputError);
+    EXPECT_THROW(ReadSqliteTable(QFile::encodeName(path), "tblList_Hits_Summary"),
+                 InputError);  // missing
+    EXPECT_THROW(
+        ReadSqliteTable(QFile::encodeName(dir.filePath("absent.db")), "tblList_Hits_Summary"),
+        InputError);
     QFile junk(dir.filePath("junk.db"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
-    EXPECT_THROW(ReadSqliteTable(junk.fileName(), "tblList_Hits_Summary"), InputError);
+    EXPECT_THROW(ReadSqliteTable(QFile::encodeName(junk.fileName()), "tblList_Hits_Summary"),
+                 InputError);
 }

@@ -1,8 +1,15 @@
 #include "CsvReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
+
+#include "FileNames.h"
+#include "TextPool.h"
 
 namespace KolveReport {
 
@@ -16,137 +23,252 @@ int ReportTable::ColumnCount() const {
 
 namespace {
 
-[[noreturn]] void Fail(const QString& name, int line, const QString& what) {
+[[noreturn]] void Fail(const QString& name, qsizetype line, const QString& what) {
     throw InputError(QStringLiteral("%1: line %2: %3").arg(name).arg(line).arg(what).toStdString());
 }
 
-QString DecodeUtf8(const QByteArray& bytes, const QString& name) {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF")) {
-        view = view.sliced(3);
+// Length of the valid UTF-8 sequence at p (p < end), 0 when it is not one.
+int Utf8Length(const unsigned char* p, const unsigned char* end) {
+    const unsigned char c = p[0];
+    int n;
+    char32_t low;
+    if (c < 0x80) {
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2, low = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3, low = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4, low = 0x10000;
+    } else {
+        return 0;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(view);
-    if (decoder.hasError()) {
-        // Find the line of the first bad sequence for the message.
-        int line = 1;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == QChar::ReplacementCharacter) {
-                break;
-            }
-            if (text[i] == u'\n') {
-                ++line;
-            }
+    if (end - p < n) {
+        return 0;
+    }
+    char32_t cp = c & (0x7F >> n);
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
         }
-        Fail(name, line, QStringLiteral("not valid UTF-8"));
+        cp = (cp << 6) | (p[i] & 0x3F);
     }
-    return text;
+    if (cp < low || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return n;
+}
+
+// The first line holding bad UTF-8, 0 when there is none.
+qsizetype FirstBadUtf8Line(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    qsizetype line = 1;
+    while (p < end) {
+        if (*p < 0x80) {
+            line += *p == '\n';
+            ++p;
+            continue;
+        }
+        const int n = Utf8Length(p, end);
+        if (n == 0) {
+            return line;
+        }
+        p += n;
+    }
+    return 0;
+}
+
+// The delimiter that splits the heading line most often (outside quotes);
+// a comma when none does.
+char GuessDelimiter(QByteArrayView bytes) {
+    int commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (char c : bytes) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            break;
+        } else if (!quoted) {
+            commas += c == ',';
+            semicolons += c == ';';
+            tabs += c == '\t';
+        }
+    }
+    if (semicolons > commas && semicolons >= tabs) {
+        return ';';
+    }
+    return tabs > commas ? '\t' : ',';
+}
+
+QString DelimiterName(char delimiter) {
+    switch (delimiter) {
+        case ',':
+            return QStringLiteral("commas");
+        case ';':
+            return QStringLiteral("semicolons");
+        case '\t':
+            return QStringLiteral("tabs");
+        default:
+            return QStringLiteral("\"%1\"").arg(QLatin1Char(delimiter));
+    }
 }
 
 }  // namespace
 
-ReportTable ParseCsv(const QByteArray& bytes, const QString& name) {
-    const QString text = DecodeUtf8(bytes, name);
-    std::vector<QStringList> records;
+ReportTable ParseCsv(const QByteArray& bytes, const QString& name, CsvDialect dialect) {
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF")) {
+        view = view.sliced(3);
+    }
+    if (const qsizetype bad = FirstBadUtf8Line(view); bad > 0) {
+        Fail(name, bad, QStringLiteral("not valid UTF-8"));
+    }
+    ReportTable table;
+    char delimiter = dialect.delimiter;
+    if (delimiter == 0) {
+        delimiter = GuessDelimiter(view);
+        if (delimiter != ',') {
+            table.notes.append(QStringLiteral("%1: columns split at %2, as the heading line has "
+                                              "them (--delimiter says otherwise)")
+                                   .arg(name, DelimiterName(delimiter)));
+        }
+    }
+
+    TextPool pool;
     QStringList record;
-    QString field;
-    int line = 1;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool atRecordStart = true;
+    QByteArray unquoted;    // a quoted field's text without its doubled quotes
+    bool anyField = false;  // the record has a field, even an empty quoted one
+    bool haveHeadings = false;
+    qsizetype line = 1, recordLine = 1;
+    qsizetype mismatches = 0, firstMismatchLine = 0, firstMismatchCells = 0;
+    const char* p = view.data();
+    const char* const end = p + view.size();
 
     auto endRecord = [&] {
-        record.append(field);
-        field.clear();
-        // A blank line is no record.
-        if (record.size() > 1 || !record.front().isEmpty()) {
-            records.push_back(std::move(record));
+        // A blank line is no record; a line holding "" is one empty cell.
+        if (anyField) {
+            if (!haveHeadings) {
+                table.headings = std::move(record);
+                haveHeadings = true;
+            } else {
+                if (record.size() != table.headings.size() && mismatches++ == 0) {
+                    firstMismatchLine = recordLine;
+                    firstMismatchCells = record.size();
+                }
+                record.squeeze();
+                table.rows.push_back(std::move(record));
+            }
         }
         record = QStringList();
-        atRecordStart = true;
+        record.reserve(table.headings.isEmpty() ? 8 : table.headings.size());
+        anyField = false;
     };
 
-    while (i < n) {
-        const QChar c = text[i];
-        atRecordStart = false;
-        if (c == u'"' && field.isEmpty()) {
-            // A quoted field runs to the quote that is not doubled.
-            const int openLine = line;
-            ++i;
+    while (p < end) {
+        if (record.isEmpty()) {
+            recordLine = line;
+        }
+        if (*p == '"') {
+            const qsizetype openLine = line;
+            unquoted.clear();
+            const char* q = p + 1;
             bool closed = false;
-            while (i < n) {
-                const QChar q = text[i];
-                if (q == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        field.append(u'"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
+            while (q < end) {
+                const char* stop = static_cast<const char*>(std::memchr(q, '"', end - q));
+                const char* upTo = stop ? stop : end;
+                line += std::count(q, upTo, '\n');
+                unquoted.append(q, upTo - q);
+                if (!stop) {
                     break;
                 }
-                if (q == u'\n') {
-                    ++line;
+                if (stop + 1 < end && stop[1] == '"') {
+                    unquoted.append('"');
+                    q = stop + 2;
+                    continue;
                 }
-                field.append(q);
-                ++i;
+                q = stop + 1;
+                closed = true;
+                break;
             }
             if (!closed) {
                 Fail(name, openLine, QStringLiteral("quoted field is not closed"));
             }
-            if (i < n && text[i] != u',' && text[i] != u'\n' && text[i] != u'\r') {
+            if (q < end && *q != delimiter && *q != '\n' && *q != '\r') {
                 Fail(name, line, QStringLiteral("text after a closing quote"));
             }
-            continue;
+            record.append(pool.FromUtf8(unquoted));
+            anyField = true;
+            p = q;
+        } else {
+            const char* q = p;
+            while (q < end && *q != delimiter && *q != '\n' && *q != '\r') {
+                ++q;
+            }
+            record.append(pool.FromUtf8(QByteArrayView(p, q - p)));
+            anyField = anyField || q > p;
+            p = q;
         }
-        if (c == u',') {
-            record.append(field);
-            field.clear();
-            ++i;
-            continue;
+        if (p < end && *p == delimiter) {
+            anyField = true;
+            if (++p < end) {
+                continue;  // the next field, empty if a line end follows
+            }
+            record.append(QString());
         }
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
-            ++i;
-            continue;  // the LF ends the record
+        if (p < end && *p == '\r') {
+            ++p;
+            if (p < end && *p == '\n') {
+                ++p;
+            }
+        } else if (p < end) {
+            ++p;  // the LF
         }
-        if (c == u'\n' || c == u'\r') {
-            endRecord();
-            ++line;
-            ++i;
-            continue;
-        }
-        field.append(c);
-        ++i;
-    }
-    if (!atRecordStart) {
         endRecord();
+        ++line;
     }
 
-    if (records.empty()) {
+    if (!haveHeadings) {
         throw InputError(QStringLiteral("%1: no heading row").arg(name).toStdString());
     }
-    ReportTable table;
-    table.headings = std::move(records.front());
-    table.rows.reserve(records.size() - 1);
-    for (size_t r = 1; r < records.size(); ++r) {
-        table.rows.push_back(std::move(records[r]));
+    if (mismatches > 0) {
+        table.notes.append(
+            QStringLiteral("%1: line %2 has %3 cells, the heading %4%5")
+                .arg(name)
+                .arg(firstMismatchLine)
+                .arg(firstMismatchCells)
+                .arg(table.headings.size())
+                .arg(mismatches > 1
+                         ? QStringLiteral(" (and %1 more rows differ)").arg(mismatches - 1)
+                         : QString()));
     }
     return table;
 }
 
-ReportTable ReadCsvFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw InputError(
-            QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()).toStdString());
+ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect) {
+    const QString shown = Shown(path);
+    auto cannotRead = [&](const QString& why) {
+        throw InputError(QStringLiteral("%1: cannot read: %2").arg(shown, why).toStdString());
+    };
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
     }
-    const QByteArray bytes = file.readAll();
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        cannotRead(file.errorString());
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        cannotRead(QStringLiteral("it is a folder"));
+    }
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw InputError(
-            QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()).toStdString());
+        cannotRead(file.errorString());
     }
-    return ParseCsv(bytes, path);
+    file.close();
+    return ParseCsv(bytes, shown, dialect);
 }
 
 }  // namespace KolveReport

@@ -1,8 +1,24 @@
 #include "ReportGrid.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace KolveReport {
 
-void FillGrid(KOLVEPreview::VSFlexGrid& grid, const ReportTable& table, const GridSizing& sizing) {
+double BandWidth(double drawingWidth) {
+    const double w = std::nearbyint(drawingWidth - 3000);  // halves to even
+    return std::clamp(w, 0.0, 32767.0);
+}
+
+GridSizing CappedTo(GridSizing sizing, double drawingWidth) {
+    const double band = BandWidth(drawingWidth);
+    sizing.maxColWidth = std::max(band, 1.0);
+    // Column 0 and a full band, each with the layout's 30 between columns.
+    sizing.maxFirstColWidth = std::clamp(drawingWidth - band - 60, 1.0, sizing.maxColWidth);
+    return sizing;
+}
+
+void FillGrid(KOLVEPreview::VSFlexGrid& grid, ReportTable table, const GridSizing& sizing) {
     const int dataCols = table.ColumnCount();
     const int rows = static_cast<int>(table.rows.size()) + 1;
     const int cols = dataCols + 1;
@@ -16,11 +32,13 @@ void FillGrid(KOLVEPreview::VSFlexGrid& grid, const ReportTable& table, const Gr
         grid.SetTextMatrix(0, c + 1, table.headings[c]);
     }
     for (int r = 1; r < rows; ++r) {
-        const QStringList& row = table.rows[static_cast<size_t>(r - 1)];
+        QStringList& row = table.rows[static_cast<size_t>(r - 1)];
         grid.SetTextMatrix(r, 0, QString::number(r));
         for (int c = 0; c < row.size(); ++c) {
             grid.SetTextMatrix(r, c + 1, row[c]);
         }
+        // The grid shares the texts; the row's own list is no longer needed.
+        QStringList().swap(row);
     }
 
     if (sizing.colWidth > 0) {
@@ -30,11 +48,18 @@ void FillGrid(KOLVEPreview::VSFlexGrid& grid, const ReportTable& table, const Gr
     } else {
         grid.AutoSizeColumns();
     }
+    for (int c = 0; c < cols; ++c) {
+        const double limit = c == 0 ? sizing.maxFirstColWidth : sizing.maxColWidth;
+        if (limit > 0 && grid.ColWidth(c) > limit) {
+            grid.SetColWidth(c, limit);
+        }
+    }
     if (sizing.rowHeight > 0) {
         for (int r = 0; r < rows; ++r) {
             grid.SetRowHeight(r, sizing.rowHeight);
         }
     }
+    grid.AutoSizeRows();
 }
 
 }  // namespace KolveReport

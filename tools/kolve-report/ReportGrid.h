@@ -12,8 +12,22 @@ namespace KolveReport {
 struct GridSizing {
     double rowHeight = 0;  // twips for every row; 0: the grid's font decides
     double colWidth = 0;   // twips for every column; 0: the widest text decides
+    // The widest a column may be (0: no limit): what one band of a page
+    // holds. Column 0, repeated beside every band, gets what the drawing
+    // width has to spare beyond a band, so a band with it stays on the sheet.
+    double maxColWidth = 0;
+    double maxFirstColWidth = 0;
 };
 
-void FillGrid(KOLVEPreview::VSFlexGrid& grid, const ReportTable& table, const GridSizing& sizing);
+// The band width of a page `drawingWidth` wide, as the page layout cuts
+// columns: the drawing width less 3000, a whole 16-bit number.
+double BandWidth(double drawingWidth);
+// Limits for a page of that drawing width.
+GridSizing CappedTo(GridSizing sizing, double drawingWidth);
+
+// Columns wider than their limit are capped and their longer texts wrap: the
+// rows grow to hold the lines. The table is let go row by row as the grid
+// takes it, so a large report is not held twice.
+void FillGrid(KOLVEPreview::VSFlexGrid& grid, ReportTable table, const GridSizing& sizing);
 
 }  // namespace KolveReport

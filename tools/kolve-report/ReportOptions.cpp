@@ -1,11 +1,19 @@
 #include "ReportOptions.h"
 
+#include <QCommandLineParser>
+#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
+#include <vector>
+
+#include "FileNames.h"
 
 namespace KolveReport {
 
 namespace {
+
+// The largest font a printer takes (an inch and a half).
+constexpr int kMaxFontPoints = 2160;
 
 const QStringList kPageNumberPositions = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
 
@@ -32,7 +40,105 @@ bool ParseLength(const QString& text, double& out) {
 
 }  // namespace
 
+namespace {
+
+// Marks a value that stands in for bytes Qt cannot spell (a private-use
+// character no command line holds).
+const QChar kStandIn(0xF8FF);
+
+// Options that take a value, besides the title lines' own.
+const QStringList kValueOptions = {"csv",        "db",          "table",     "pdf",
+                                   "printer",    "date",        "date-font", "date-size",
+                                   "start-row",  "page-number", "error-log", "paper",
+                                   "row-height", "col-width",   "delimiter"};
+const QStringList kFlagOptions = {"dialog", "preview", "separator", "landscape", "version"};
+
+QString TitleOption(int line, const char* part) {
+    return QStringLiteral("title%1%2").arg(line).arg(QLatin1String(part));
+}
+
+QStringList TitleOptionNames() {
+    QStringList names;
+    for (int line = 1; line <= 4; ++line) {
+        for (const char* part : {"", "-align", "-font", "-size"}) {
+            names.append(TitleOption(line, part));
+        }
+    }
+    return names;
+}
+
+// The parser's own complaint in our words: the option as it was written.
+QString ParserError(const QCommandLineParser& parser, const QStringList& arguments) {
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        const QString& name = unknown.front();
+        return QStringLiteral("unknown option \"%1%2\"")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    // Otherwise a value is missing (a value option last on the line) or a
+    // flag was given one.
+    for (const QString& arg : arguments) {
+        const qsizetype equals = arg.indexOf(u'=');
+        if (arg.startsWith(QLatin1String("--")) && equals > 2 &&
+            kFlagOptions.contains(arg.mid(2, equals - 2))) {
+            return QStringLiteral("option --%1 takes no value").arg(arg.mid(2, equals - 2));
+        }
+    }
+    if (!arguments.isEmpty() && arguments.back().startsWith(QLatin1String("--"))) {
+        return QStringLiteral("option %1 needs a value").arg(arguments.back());
+    }
+    QString text = parser.errorText();
+    if (text.endsWith(u'.')) {
+        text.chop(1);
+    }
+    return text;
+}
+
+}  // namespace
+
 ParseResult ParseReportOptions(const QStringList& arguments) {
+    QList<QByteArray> bytes;
+    for (const QString& arg : arguments) {
+        bytes.append(QFile::encodeName(arg));
+    }
+    return ParseReportArguments(bytes);
+}
+
+ParseResult ParseReportArguments(const QList<QByteArray>& rawArguments) {
+    // The parser works on text; a value Qt cannot spell goes through it as a
+    // stand-in and comes back as its bytes.
+    QStringList arguments;
+    std::vector<QByteArray> unspelled;
+    auto standIn = [&](const QByteArray& raw) {
+        unspelled.push_back(raw);
+        return kStandIn + QString::number(unspelled.size() - 1) + kStandIn;
+    };
+    for (const QByteArray& arg : rawArguments) {
+        if (QtCanSpell(arg)) {
+            arguments.append(QFile::decodeName(arg));
+        } else if (const qsizetype equals = arg.indexOf('='); arg.startsWith("--") && equals > 0) {
+            arguments.append(QFile::decodeName(arg.left(equals + 1)) +
+                             standIn(arg.mid(equals + 1)));
+        } else {
+            arguments.append(standIn(arg));
+        }
+    }
+    auto standsIn = [&](const QString& value) -> const QByteArray* {
+        if (value.size() < 3 || !value.startsWith(kStandIn) || !value.endsWith(kStandIn)) {
+            return nullptr;
+        }
+        bool ok = false;
+        const auto index = value.mid(1, value.size() - 2).toULongLong(&ok);
+        return ok && index < unspelled.size() ? &unspelled[index] : nullptr;
+    };
+    auto text = [&](const QString& value) {
+        const QByteArray* raw = standsIn(value);
+        return raw ? QFile::decodeName(*raw) : value;
+    };
+    auto fileName = [&](const QString& value) {
+        const QByteArray* raw = standsIn(value);
+        return raw ? *raw : QFile::encodeName(value);
+    };
+
     ParseResult result;
     ReportOptions& o = result.options;
     auto fail = [&](const QString& message) {
@@ -40,58 +146,41 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
         return result;
     };
 
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        auto takeValue = [&](QString& out) {
-            if (i + 1 >= arguments.size()) {
-                return false;
-            }
-            out = arguments[++i];
-            return true;
-        };
-        QString value;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    for (const QString& name : kFlagOptions) {
+        parser.addOption(QCommandLineOption(name));
+    }
+    for (const QString& name : kValueOptions + TitleOptionNames()) {
+        parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+    }
+    if (!parser.parse(QStringList{QStringLiteral("kolve-report")} + arguments)) {
+        return fail(ParserError(parser, arguments));
+    }
+    if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty()) {
+        return fail(QStringLiteral("unexpected argument \"%1\"").arg(text(stray.front())));
+    }
 
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
+    o.help = parser.isSet(QStringLiteral("help"));
+    o.version = parser.isSet(QStringLiteral("version"));
+    o.dialog = parser.isSet(QStringLiteral("dialog"));
+    o.preview = parser.isSet(QStringLiteral("preview"));
+    o.separator = parser.isSet(QStringLiteral("separator"));
+    o.landscape = parser.isSet(QStringLiteral("landscape"));
+    // Each check in the order the options were given, as the user wrote them.
+    for (const QString& name : parser.optionNames()) {
+        if (!parser.isSet(name) || kFlagOptions.contains(name) || name == QLatin1String("h") ||
+            name == QLatin1String("help")) {
             continue;
         }
-        if (arg == "--dialog") {
-            o.dialog = true;
-            continue;
-        }
-        if (arg == "--preview") {
-            o.preview = true;
-            continue;
-        }
-        if (arg == "--separator") {
-            o.separator = true;
-            continue;
-        }
-        if (arg == "--landscape") {
-            o.landscape = true;
-            continue;
-        }
-        if (!arg.startsWith("--")) {
-            return fail(QStringLiteral("unexpected argument \"%1\"").arg(arg));
-        }
+        const QString arg = QStringLiteral("--") + name;
+        const QString value = text(parser.value(name));
 
         static const QRegularExpression titleOption(
-            QStringLiteral("^--title([1-4])(?:-(align|font|size))?$"));
-        const QRegularExpressionMatch title = titleOption.match(arg);
-        const bool known =
-            title.hasMatch() ||
-            QStringList{"--csv",        "--db",          "--table",     "--pdf",
-                        "--printer",    "--date",        "--date-font", "--date-size",
-                        "--start-row",  "--page-number", "--error-log", "--paper",
-                        "--row-height", "--col-width"}
-                .contains(arg);
-        if (!known) {
-            return fail(QStringLiteral("unknown option \"%1\"").arg(arg));
-        }
-        if (!takeValue(value)) {
-            return fail(QStringLiteral("option %1 needs a value").arg(arg));
-        }
-
+            QStringLiteral("^title([1-4])(?:-(align|font|size))?$"));
+        const QRegularExpressionMatch title = titleOption.match(name);
         if (title.hasMatch()) {
             TitleOptions& t = o.titles[title.captured(1).toInt() - 1];
             const QString part = title.captured(2);
@@ -109,20 +198,32 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
                     return fail(QStringLiteral("%1 needs a font name").arg(arg));
                 }
                 t.font = value;
-            } else if (!ParseWhole(value, 1, 32767, t.size)) {
-                return fail(QStringLiteral("%1 must be a size in points, 1 to 32767").arg(arg));
+            } else if (!ParseWhole(value, 1, kMaxFontPoints, t.size)) {
+                return fail(QStringLiteral("%1 must be a size in points, 1 to %2")
+                                .arg(arg)
+                                .arg(kMaxFontPoints));
             }
         } else if (arg == "--csv") {
-            o.csvPath = value;
+            o.csvPath = fileName(parser.value(name));
+        } else if (arg == "--delimiter") {
+            if (value == QLatin1String("tab")) {
+                o.delimiter = '\t';
+            } else if (value.size() == 1 && value[0].unicode() > 0x20 &&
+                       value[0].unicode() < 0x7F && value[0] != u'"') {
+                o.delimiter = value[0].toLatin1();
+            } else {
+                return fail(QStringLiteral(
+                    "--delimiter must be one printable ASCII character other than \" or tab"));
+            }
         } else if (arg == "--db") {
-            o.dbPath = value;
+            o.dbPath = fileName(parser.value(name));
         } else if (arg == "--table") {
             o.table = value;
         } else if (arg == "--pdf") {
             if (value.isEmpty()) {
                 return fail(QStringLiteral("--pdf needs a file name"));
             }
-            o.pdfPath = value;
+            o.pdfPath = fileName(parser.value(name));
         } else if (arg == "--printer") {
             if (value.isEmpty()) {
                 return fail(QStringLiteral("--printer needs a printer name"));
@@ -136,8 +237,9 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
             }
             o.dateFont = value;
         } else if (arg == "--date-size") {
-            if (!ParseWhole(value, 1, 32767, o.dateSize)) {
-                return fail(QStringLiteral("--date-size must be a size in points, 1 to 32767"));
+            if (!ParseWhole(value, 1, kMaxFontPoints, o.dateSize)) {
+                return fail(QStringLiteral("--date-size must be a size in points, 1 to %1")
+                                .arg(kMaxFontPoints));
             }
         } else if (arg == "--start-row") {
             if (!ParseWhole(value, 1, 1 << 24, o.startRow)) {
@@ -154,7 +256,7 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
                                    "\"Bottom Left\", \"Bottom Right\" or none"));
             }
         } else if (arg == "--error-log") {
-            o.errorLog = value;
+            o.errorLog = fileName(parser.value(name));
         } else if (arg == "--paper") {
             const QString paper = value.toLower();
             if (paper != "letter" && paper != "a4") {
@@ -172,13 +274,16 @@ ParseResult ParseReportOptions(const QStringList& arguments) {
         }
     }
 
-    if (o.help) {
+    if (o.help || o.version) {
         return result;
     }
     const bool csv = !o.csvPath.isEmpty();
     const bool db = !o.dbPath.isEmpty() || !o.table.isEmpty();
     if (csv == db) {
         return fail(QStringLiteral("give either --csv FILE or --db PATH --table NAME"));
+    }
+    if (db && o.delimiter != 0) {
+        return fail(QStringLiteral("--delimiter is for --csv"));
     }
     if (db && (o.dbPath.isEmpty() || o.table.isEmpty())) {
         return fail(QStringLiteral("--db and --table go together"));
@@ -209,7 +314,12 @@ QString UsageText() {
         "Input:\n"
         "  --csv FILE            a CSV file (RFC 4180, UTF-8); its first record is the\n"
         "                        heading row\n"
-        "  --db PATH             an SQLite report database, read only\n"
+        "  --delimiter CHAR      the CSV's field delimiter, one character or tab\n"
+        "                        (default: guessed from the heading line: comma,\n"
+        "                        semicolon or tab)\n"
+        "  --db PATH             a report database, read only: an SQLite file, or a\n"
+        "                        PostgreSQL server as postgresql://... or libpq's\n"
+        "                        key=value form\n"
         "  --table NAME          tblList_Accessed_Items or tblList_Hits_Summary\n"
         "Output:\n"
         "  --pdf FILE            print to this PDF file\n"
@@ -239,9 +349,14 @@ QString UsageText() {
         "Other:\n"
         "  --error-log FILE      append printing failures to this file\n"
         "  --help                this text\n"
+        "  --version             the program's version\n"
         "\n"
-        "Exit status: 0 done, 1 printing failed, 2 bad options, unreadable input, a\n"
-        "PDF file that cannot be written or a printer that does not exist.\n");
+        "Columns are at most as wide as a page holds; longer texts wrap in taller\n"
+        "rows. The PDF is put in place only when the job has ended well.\n"
+        "\n"
+        "Exit status: 0 done, 1 printing failed, 2 bad options, unreadable input, an\n"
+        "output that names an input, a PDF file that cannot be written or a printer\n"
+        "that does not exist.\n");
 }
 
 }  // namespace KolveReport

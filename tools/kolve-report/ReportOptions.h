@@ -1,6 +1,8 @@
 // The command line of kolve-report.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -16,13 +18,15 @@ struct TitleOptions {
 };
 
 struct ReportOptions {
-    // Input: a CSV file, or a report table of an SQLite database.
-    QString csvPath;
-    QString dbPath;
+    // File names are the bytes given. Input: a CSV file, or a report table
+    // of an SQLite database or a PostgreSQL server.
+    QByteArray csvPath;
+    QByteArray dbPath;
     QString table;
+    char delimiter = 0;  // CSV: 0 guessed from the heading line
 
     // Output.
-    QString pdfPath;
+    QByteArray pdfPath;
     QString printerName;
     bool dialog = false;
     bool preview = false;
@@ -35,7 +39,7 @@ struct ReportOptions {
     int startRow = 0;  // 0: not given
     // Not given: the component's own; "none": no page number.
     std::optional<QString> pageNumber;
-    QString errorLog;
+    QByteArray errorLog;
 
     bool a4 = false;
     bool landscape = false;
@@ -43,6 +47,7 @@ struct ReportOptions {
     double colWidth = 0;   // twips; 0: sized to the widest text
 
     bool help = false;
+    bool version = false;
 };
 
 struct ParseResult {
@@ -50,7 +55,8 @@ struct ParseResult {
     QString error;  // empty when the line was good
 };
 
-// `arguments` without the program name.
+// `arguments` without the program name, as the bytes given.
+ParseResult ParseReportArguments(const QList<QByteArray>& arguments);
 ParseResult ParseReportOptions(const QStringList& arguments);
 
 QString UsageText();

@@ -7,9 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "CsvReader.h"
+#include "FileNames.h"
+#include "PdfTarget.h"
+#include "PostgresTableReader.h"
 #include "ReportGrid.h"
 #include "SqliteTableReader.h"
 #include "core/PrintControlVariables.h"
@@ -24,6 +29,10 @@ namespace {
 using namespace KOLVEPreview;
 
 const QString kPdfPrinterName = QStringLiteral("PDF");
+
+QByteArray PreviewPdfPath() {
+    return QFile::encodeName(QDir::current().filePath(QStringLiteral("report.pdf")));
+}
 
 void Say(const QString& text) {
     std::fprintf(stderr, "kolve-report: %s\n", text.toLocal8Bit().constData());
@@ -54,27 +63,10 @@ class FailureCounter {
     ScopedMessageBoxHandler scoped_;
 };
 
-// Opens the PDF file for writing once, so that a path that cannot be written
-// is one clear message before any printing starts.
-bool CanWritePdf(const QString& path) {
-    QFile file(path);
-    const bool existed = file.exists();
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        Say(QStringLiteral("cannot write %1: %2")
-                .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
-                                                   : file.errorString()));
-        return false;
-    }
-    file.close();
-    if (!existed) {
-        file.remove();
-    }
-    return true;
-}
-
 // Chooses the printer the options name; false (with a message) when there is
-// no such printer or the PDF file cannot be written.
-bool ChoosePrinter(const ReportOptions& o) {
+// no such printer or the PDF file cannot be written. A PDF printer writes
+// through `pdf`.
+bool ChoosePrinter(const ReportOptions& o, PdfTarget& pdf) {
     if (!o.printerName.isEmpty()) {
         const int index = Printers::IndexOf(o.printerName);
         if (index < 0) {
@@ -89,17 +81,24 @@ bool ChoosePrinter(const ReportOptions& o) {
     }
     // A PDF printer: the one asked for, or for a preview on a machine without
     // printers, so that Print and Setup still work.
-    const QString path =
-        o.pdfPath.isEmpty() ? QDir::current().filePath(QStringLiteral("report.pdf")) : o.pdfPath;
-    // The preview's own report.pdf is only written if the user prints.
-    if (!o.pdfPath.isEmpty() && !CanWritePdf(path)) {
-        return false;
+    const QByteArray path = o.pdfPath.isEmpty() ? PreviewPdfPath() : o.pdfPath;
+    QString writePath = Shown(path);
+    if (const QString problem = pdf.Open(path); !problem.isEmpty()) {
+        if (!o.pdfPath.isEmpty()) {
+            Say(problem);
+            return false;
+        }
+        // The preview's own file matters only if the user prints; Print
+        // then says what is wrong.
+    } else {
+        writePath = pdf.WritePath();
     }
     if (o.preview) {
-        Say(Printers::Count() == 0 ? QStringLiteral("no printers here; Print writes %1").arg(path)
-                                   : QStringLiteral("Print writes %1").arg(path));
+        const QString shown = Shown(path);
+        Say(Printers::Count() == 0 ? QStringLiteral("no printers here; Print writes %1").arg(shown)
+                                   : QStringLiteral("Print writes %1").arg(shown));
     }
-    Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, path));
+    Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, writePath));
     return true;
 }
 
@@ -126,11 +125,26 @@ void SetTitle(IPrinter& printer, int line, const TitleOptions& t) {
     }
 }
 
+// The job's name and the PDF's title: the report's first title, else the
+// input's name.
+QString JobName(const ReportOptions& o) {
+    if (!o.titles[0].text.isEmpty()) {
+        return o.titles[0].text;
+    }
+    if (!o.csvPath.isEmpty()) {
+        return Shown(LastPartOf(o.csvPath));
+    }
+    return IsServerAddress(o.dbPath) ? o.table : Shown(LastPartOf(o.dbPath));
+}
+
 }  // namespace
 
 ReportTable ReadInput(const ReportOptions& options) {
     if (!options.csvPath.isEmpty()) {
-        return ReadCsvFile(options.csvPath);
+        return ReadCsvFile(options.csvPath, CsvDialect{options.delimiter});
+    }
+    if (IsServerAddress(options.dbPath)) {
+        return ReadPostgresTable(options.dbPath, options.table);
     }
     return ReadSqliteTable(options.dbPath, options.table);
 }
@@ -146,22 +160,52 @@ QString CheckOptionsAgainstInput(const ReportOptions& options, const ReportTable
     return {};
 }
 
-int RunReport(const ReportOptions& o, const ReportTable& table) {
+QString OutputOverwritesInput(const ReportOptions& o) {
+    QList<QByteArray> outputs = {o.pdfPath, o.errorLog};
+    if (o.preview && o.pdfPath.isEmpty()) {
+        outputs.append(PreviewPdfPath());
+    }
+    for (const QByteArray& output : outputs) {
+        if (output.isEmpty()) {
+            continue;
+        }
+        const bool overwrites = !o.csvPath.isEmpty() ? WouldOverwrite(output, o.csvPath, false)
+                                                     : !IsServerAddress(o.dbPath) &&
+                                                           WouldOverwrite(output, o.dbPath, true);
+        if (overwrites) {
+            return QStringLiteral("%1 would write over the input %2")
+                .arg(Shown(output), Shown(o.csvPath.isEmpty() ? o.dbPath : o.csvPath));
+        }
+    }
+    return {};
+}
+
+int RunReport(const ReportOptions& o, ReportTable table) {
     FailureCounter failures(o.preview || o.dialog);
-    if (!ChoosePrinter(o)) {
+    PdfTarget pdf;
+    FolderPins pins;
+    if (!ChoosePrinter(o, pdf)) {
         return kExitUsage;
     }
     try {
         Printer& current = Printers::Current();
         current.SetPaperSize(o.a4 ? kPaperA4 : kPaperLetter);
         current.SetOrientation(o.landscape ? 2 : 1);
+        current.SetDocumentName(JobName(o));
     } catch (const std::exception& e) {
         Say(QStringLiteral("cannot set up the printer: %1").arg(QString::fromLocal8Bit(e.what())));
         return kExitFailed;
     }
-
+    const GridSizing sizing =
+        CappedTo(GridSizing{o.rowHeight, o.colWidth}, Printers::Current().ScaleWidth());
+    if (o.colWidth > sizing.maxColWidth) {
+        Say(QStringLiteral("--col-width %1 is wider than a page holds; columns capped at %2 "
+                           "twips")
+                .arg(o.colWidth)
+                .arg(sizing.maxColWidth));
+    }
     VSFlexGrid grid;
-    FillGrid(grid, table, GridSizing{o.rowHeight, o.colWidth});
+    FillGrid(grid, std::move(table), sizing);
 
     IPrinter printer;
     printer.SetSourceGrid(&grid);
@@ -178,7 +222,13 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
         printer.SetStartRow(Variant(static_cast<qint32>(o.startRow)));
     }
     if (!o.errorLog.isEmpty()) {
-        printer.SetErrorLogFile(o.errorLog);
+        const QString log = QtSpelling(o.errorLog, pins, true);
+        if (log.isEmpty()) {
+            Say(QStringLiteral("cannot write %1: %2")
+                    .arg(Shown(o.errorLog), QString::fromLocal8Bit(std::strerror(errno))));
+            return kExitUsage;
+        }
+        printer.SetErrorLogFile(log);
     }
 
     if (o.pageNumber) {
@@ -197,27 +247,23 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
     }
 
     int status = kExitDone;
+    const bool onPdf = pdf.IsOpen() && Printers::Current().DeviceName() == kPdfPrinterName;
     if (o.preview) {
         printer.ShowPreview();
     } else {
-        // A failed job must not leave an older file looking like its output.
-        // Behind the dialog the user may still cancel, so the file stays
-        // until a job has replaced it.
-        const QFileInfo before(o.pdfPath);
-        const QDateTime written = before.exists() ? before.lastModified() : QDateTime();
-        if (!o.pdfPath.isEmpty() && !o.dialog) {
-            QFile::remove(o.pdfPath);
-        }
         printer.PrintReport(o.dialog);
         if (o.dialog && !Settings().bPrinterSelected) {
             Say(QStringLiteral("print setup cancelled; nothing printed"));
-        } else if (!o.pdfPath.isEmpty() && Printers::Current().DeviceName() == kPdfPrinterName) {
-            const QFileInfo after(o.pdfPath);
-            if (after.size() == 0 ||
-                (o.dialog && written.isValid() && after.lastModified() == written)) {
-                Say(QStringLiteral("no PDF was written to %1").arg(o.pdfPath));
-                status = kExitFailed;
-            }
+        } else if (onPdf && Printers::Current().DeviceName() == kPdfPrinterName && !pdf.Written()) {
+            Say(QStringLiteral("no PDF was written to %1").arg(Shown(o.pdfPath)));
+            status = kExitFailed;
+        }
+    }
+    // Only a job that ended well replaces an older file.
+    if (failures.Count() == 0 && status == kExitDone && pdf.Written()) {
+        if (const QString problem = pdf.Commit(); !problem.isEmpty()) {
+            Say(problem);
+            status = kExitFailed;
         }
     }
     Settings().ReleaseWindows();

@@ -17,10 +17,14 @@ inline constexpr int kExitUsage = 2;   // bad options or unreadable input
 // Reads the input the options name; raises InputError.
 ReportTable ReadInput(const ReportOptions& options);
 
+// An output (the PDF, the error log) that names an input file, by file
+// identity; empty when none does.
+QString OutputOverwritesInput(const ReportOptions& options);
+
 // What the options ask of the input that it cannot give; empty when none.
 QString CheckOptionsAgainstInput(const ReportOptions& options, const ReportTable& table);
 
 // Needs the application object. Messages go to standard error.
-int RunReport(const ReportOptions& options, const ReportTable& table);
+int RunReport(const ReportOptions& options, ReportTable table);
 
 }  // namespace KolveReport

@@ -12,6 +12,8 @@ namespace KolveReport {
 struct ReportTable {
     QStringList headings;
     std::vector<QStringList> rows;
+    // What the reader has to say about the input (standard error).
+    QStringList notes;
 
     // The widest row or the headings, whichever has more columns.
     int ColumnCount() const;

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "FileNames.h"
+#include "TextPool.h"
+
 namespace KolveReport {
 
 namespace {
@@ -37,7 +40,7 @@ bool IsReportTable(const QString& name) {
     return SelectFor(name) != nullptr;
 }
 
-ReportTable ReadSqliteTable(const QString& databasePath, const QString& table) {
+ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table) {
     const char* select = SelectFor(table);
     if (!select) {
         throw InputError(QStringLiteral("unknown table \"%1\" (use tblList_Accessed_Items or "
@@ -46,22 +49,23 @@ ReportTable ReadSqliteTable(const QString& databasePath, const QString& table) {
                              .toStdString());
     }
     sqlite3* raw = nullptr;
-    const QByteArray path = databasePath.toUtf8();
-    const int opened = sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int opened =
+        sqlite3_open_v2(databasePath.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     std::unique_ptr<sqlite3, CloseDatabase> db(raw);
     if (opened != SQLITE_OK) {
-        Fail(databasePath,
+        Fail(Shown(databasePath),
              QStringLiteral("cannot open database: %1")
                  .arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened))));
     }
     sqlite3_stmt* rawStatement = nullptr;
     if (sqlite3_prepare_v2(db.get(), select, -1, &rawStatement, nullptr) != SQLITE_OK) {
         // Also a file that is not a database, or one without the table.
-        Fail(databasePath, QString::fromUtf8(sqlite3_errmsg(db.get())));
+        Fail(Shown(databasePath), QString::fromUtf8(sqlite3_errmsg(db.get())));
     }
     std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement(rawStatement);
 
     ReportTable result;
+    TextPool pool;
     const int columns = sqlite3_column_count(statement.get());
     for (int c = 0; c < columns; ++c) {
         result.headings.append(QString::fromUtf8(sqlite3_column_name(statement.get(), c)));
@@ -72,7 +76,7 @@ ReportTable ReadSqliteTable(const QString& databasePath, const QString& table) {
             break;
         }
         if (step != SQLITE_ROW) {
-            Fail(databasePath, QString::fromUtf8(sqlite3_errmsg(db.get())));
+            Fail(Shown(databasePath), QString::fromUtf8(sqlite3_errmsg(db.get())));
         }
         QStringList row;
         row.reserve(columns);
@@ -80,7 +84,7 @@ ReportTable ReadSqliteTable(const QString& databasePath, const QString& table) {
             const auto* text =
                 reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), c));
             const int bytes = sqlite3_column_bytes(statement.get(), c);
-            row.append(text ? QString::fromUtf8(text, bytes) : QString());
+            row.append(pool.FromUtf8(QByteArrayView(text, text ? bytes : 0)));
         }
         result.rows.push_back(std::move(row));
     }

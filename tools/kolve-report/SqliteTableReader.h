@@ -3,6 +3,7 @@
 // outside text.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "ReportTable.h"
@@ -15,6 +16,6 @@ bool IsReportTable(const QString& name);
 // The column names become the headings; NULL reads as the empty text.
 // Raises InputError for an unknown table name, a database that cannot be
 // opened, or a missing table.
-ReportTable ReadSqliteTable(const QString& databasePath, const QString& table);
+ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table);
 
 }  // namespace KolveReport

@@ -1,6 +1,8 @@
 // kolve-report: prints, previews or writes to PDF a report read from a CSV
 // file or a report table of an SQLite database.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +11,33 @@
 
 namespace {
 
+// Qt wants a runtime folder of the user's and says so on standard error
+// when there is none (a service, a container, a su shell): give it a private
+// one for the run.
+class PrivateRuntimeFolder {
+  public:
+    PrivateRuntimeFolder() {
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            return;
+        }
+        QByteArray path = QFile::encodeName(QDir::tempPath()) + "/kolve-report-XXXXXX";
+        if (::mkdtemp(path.data())) {  // mode 0700, as Qt requires
+            path_ = QFile::decodeName(path);
+            qputenv("XDG_RUNTIME_DIR", path);
+        }
+    }
+    ~PrivateRuntimeFolder() {
+        if (!path_.isEmpty()) {
+            QDir(path_).removeRecursively();
+        }
+    }
+    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+  private:
+    QString path_;
+};
+
 bool HasDisplay() {
     return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
@@ -16,11 +45,11 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(QByteArray(argv[i]));
     }
-    const KolveReport::ParseResult parsed = KolveReport::ParseReportOptions(arguments);
+    const KolveReport::ParseResult parsed = KolveReport::ParseReportArguments(arguments);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "kolve-report: %s\nTry kolve-report --help.\n",
                      parsed.error.toLocal8Bit().constData());
@@ -31,13 +60,24 @@ int main(int argc, char** argv) {
         std::fputs(KolveReport::UsageText().toLocal8Bit().constData(), stdout);
         return KolveReport::kExitDone;
     }
+    if (options.version) {
+        std::printf("kolve-report %s\n", KOLVE_VERSION);
+        return KolveReport::kExitDone;
+    }
 
+    if (const QString problem = KolveReport::OutputOverwritesInput(options); !problem.isEmpty()) {
+        std::fprintf(stderr, "kolve-report: %s\n", problem.toLocal8Bit().constData());
+        return KolveReport::kExitUsage;
+    }
     KolveReport::ReportTable table;
     try {
         table = KolveReport::ReadInput(options);
     } catch (const KolveReport::InputError& e) {
         std::fprintf(stderr, "kolve-report: %s\n", e.what());
         return KolveReport::kExitUsage;
+    }
+    for (const QString& note : table.notes) {
+        std::fprintf(stderr, "kolve-report: %s\n", note.toLocal8Bit().constData());
     }
     if (const QString problem = KolveReport::CheckOptionsAgainstInput(options, table);
         !problem.isEmpty()) {
@@ -54,6 +94,7 @@ int main(int argc, char** argv) {
         // Printing needs fonts, not a screen.
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    const PrivateRuntimeFolder runtime;
     QApplication app(argc, argv);
-    return KolveReport::RunReport(options, table);
+    return KolveReport::RunReport(options, std::move(table));
 }

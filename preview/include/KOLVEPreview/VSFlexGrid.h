@@ -116,6 +116,11 @@ class VSFlexGrid final : public GridControl {
     void AutoSize(int col);
     void AutoSize(int firstCol, int lastCol);
 
+    // Every row at least as high as the lines its texts take at their
+    // columns' widths: a row shows one line, and a row high enough for more
+    // wraps a longer text into its cell. Rows of one line keep their height.
+    void AutoSizeRows();
+
     // Sum of all column widths and of all row heights: the picture's size.
     double TotalWidth() const;
     double TotalHeight() const;

@@ -10,6 +10,8 @@ namespace KOLVEPreview {
 namespace {
 // The widget's own integer range; our values map onto it.
 constexpr int kSteps = 1000;
+// About 20 paints a second.
+constexpr int kPaintInterval = 50;  // ms
 
 [[noreturn]] void InvalidValue(const char* what) {
     throw PlatformError(kErrInvalidPropertyValue,
@@ -20,6 +22,8 @@ constexpr int kSteps = 1000;
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, kSteps);
     setTextVisible(false);
+    pending_.setSingleShot(true);
+    connect(&pending_, &QTimer::timeout, this, [this] { ShowSteps(); });
     UpdateDisplay();
 }
 
@@ -47,6 +51,16 @@ void ProgressBar::SetValue(double value) {
 }
 
 void ProgressBar::UpdateDisplay() {
+    if (!isVisible() || !shown_.isValid() || shown_.elapsed() >= kPaintInterval) {
+        ShowSteps();
+    } else if (!pending_.isActive()) {
+        pending_.start(static_cast<int>(kPaintInterval - shown_.elapsed()));
+    }
+}
+
+void ProgressBar::ShowSteps() {
+    pending_.stop();
+    shown_.start();
     setValue(static_cast<int>(std::lround((value_ - min_) / (max_ - min_) * kSteps)));
 }
 

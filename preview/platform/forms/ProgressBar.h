@@ -1,8 +1,13 @@
 // The progress bar: Min, Max and Value as numbers of any range (Min below
 // Max). It keeps its own values, so it works hidden and without a screen.
+// Shown, it paints a new value at most every 50 ms: a job that sets it
+// several times a page would otherwise spend its time repainting; the last
+// value always shows.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace KOLVEPreview {
 
@@ -22,7 +27,10 @@ class ProgressBar : public QProgressBar {
 
   private:
     void UpdateDisplay();
+    void ShowSteps();
     double min_ = 0, max_ = 100, value_ = 0;
+    QElapsedTimer shown_;
+    QTimer pending_;
 };
 
 }  // namespace KOLVEPreview

@@ -93,4 +93,66 @@ QString TextWidths::Elided(const QString& text, double room) {
     return text.left(fits) + kEllipsis;
 }
 
+bool TextWidths::FitsOneLine(const QString& text, double room) {
+    double width = 0;
+    if (TableWidth(text, width, room))
+        return width <= room;
+    for (QChar ch : text)
+        if (IsLineControl(ch.unicode()) && ch != u'\t')
+            return false;
+    return Width(OneLine(text)) <= room;
+}
+
+QStringList TextWidths::Wrapped(const QString& text, double room) {
+    QStringList lines;
+    auto fits = [&](const QString& line) { return Width(line) <= room; };
+    // The longest start of `word` that fits, at least one character (and
+    // never half a surrogate pair).
+    auto breakWord = [&](const QString& word) {
+        qsizetype low = 1, high = word.size();
+        while (low < high) {
+            const qsizetype mid = (low + high + 1) / 2;
+            if (fits(word.left(mid)))
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        if (low < word.size() && word[low].isLowSurrogate())
+            low = low > 1 ? low - 1 : low + 1;
+        return low;
+    };
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start <= n) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\n' && text[end] != u'\r' && text[end] != QChar(0x2028) &&
+               text[end] != QChar(0x2029))
+            ++end;
+        const QString paragraph = OneLine(text.sliced(start, end - start));
+        QString line;
+        for (QString word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString joined = line.isEmpty() ? word : line + u' ' + word;
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.append(line);
+            while (!fits(word)) {
+                const qsizetype cut = breakWord(word);
+                lines.append(word.left(cut));
+                word.remove(0, cut);
+            }
+            line = word;
+        }
+        lines.append(line);
+        if (end + 1 < n && text[end] == u'\r' && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    while (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 }  // namespace KOLVEPreview::grid

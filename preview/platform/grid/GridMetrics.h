@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <vector>
 
@@ -36,8 +37,8 @@ namespace grid {
 inline constexpr double kPadX = 45;
 inline constexpr double kPadY = 30;
 
-// A cell shows one line: line breaks, tabs and other control characters show
-// as blanks.
+// A cell of a one-line row shows one line: line breaks, tabs and other
+// control characters show as blanks. A taller row wraps its texts (Wrapped).
 inline bool IsLineControl(char16_t ch) {
     return ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch == 0x2028 || ch == 0x2029;
 }
@@ -69,6 +70,11 @@ class TextWidths {
     // The text cut at the end with an ellipsis to fit room; empty when not
     // even the ellipsis fits.
     QString Elided(const QString& text, double room);
+    // The text's lines in a cell `room` wide: broken at its line breaks, then
+    // at blanks, and a word wider than the room wherever it must be.
+    QStringList Wrapped(const QString& text, double room);
+    // Whether the text shows whole on one line of `room`.
+    bool FitsOneLine(const QString& text, double room);
 
   private:
     const double* Table();

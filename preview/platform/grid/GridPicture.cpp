@@ -131,6 +131,31 @@ Picture VSFlexGrid::GetPicture() const {
                     horizontal = alignment / 3;
                     vertical = alignment % 3;
                 }
+                // A row of several lines shows a longer text wrapped.
+                const auto lineRoom = static_cast<int>((y1 - y0 - 2 * kPadY) / lineHeight);
+                if (lineRoom > 1 && !widths.FitsOneLine(raw, room)) {
+                    QStringList lines = widths.Wrapped(raw, room);
+                    if (lines.size() > lineRoom) {
+                        // What does not fit ends the last line, cut.
+                        lines[lineRoom - 1] =
+                            widths.Elided(lines.mid(lineRoom - 1).join(u' '), room);
+                        lines.resize(lineRoom);
+                    }
+                    const double block = static_cast<double>(lines.size()) * lineHeight;
+                    double y = vertical == 0   ? y0 + kPadY
+                               : vertical == 1 ? y0 + (y1 - y0 - block) / 2
+                                               : y1 - kPadY - block;
+                    for (QString& line : lines) {
+                        const double w = widths.Width(line);
+                        const double x = horizontal == 0   ? x0 + kPadX
+                                         : horizontal == 1 ? x0 + (x1 - x0 - w) / 2
+                                                           : x1 - kPadX - w;
+                        if (!line.isEmpty())
+                            ops.push_back(ops::Text{x, y, std::move(line), metrics.font, 0});
+                        y += lineHeight;
+                    }
+                    continue;
+                }
                 QString text = raw;
                 double textWidth = 0;
                 if (!widths.TableWidth(raw, textWidth, room)) {

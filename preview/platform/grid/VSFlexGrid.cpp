@@ -341,6 +341,27 @@ void VSFlexGrid::AutoSize(int firstCol, int lastCol) {
     }
 }
 
+void VSFlexGrid::AutoSizeRows() {
+    if (cells_.empty())
+        return;
+    GridMetrics& metrics = Metrics();
+    grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
+    for (int r = 0; r < rows_; ++r) {
+        qsizetype lines = 1;
+        for (int c = 0; c < cols_; ++c) {
+            const QString& text = Cell(r, c);
+            const double room = ColWidth(c) - 2 * kPadX;
+            if (text.isEmpty() || room <= 0 || widths.FitsOneLine(text, room))
+                continue;
+            lines = std::max(lines, widths.Wrapped(text, room).size());
+        }
+        const double height =
+            std::ceil(static_cast<double>(lines) * metrics.lineHeight + 2 * kPadY);
+        if (lines > 1 && height > RowHeight(r))
+            rowHeights_[static_cast<size_t>(r)] = height;
+    }
+}
+
 double VSFlexGrid::TotalWidth() const {
     double total = 0;
     for (int c = 0; c < cols_; ++c)

@@ -217,7 +217,7 @@ void Printer::StartJob() {
         printer.setFullPage(true);
         printer.setCopyCount(copies_);
         printer.setDuplex(QtDuplex(duplex_));
-        printer.setDocName(QStringLiteral("KOLVE Preview"));
+        printer.setDocName(documentName_);
         printer.setCreator(QStringLiteral("KOLVE Preview"));
         device_ = std::move(device);
         ApplyLayout();

@@ -36,6 +36,9 @@ class Printer : public SurfaceCommon<PrinterSurface> {
     // The PDF file written (system queue: the queue's name).
     const QString& Target() const { return target_; }
     void SetTarget(const QString& target);
+    // The job's name in the queue and the PDF's title, for the next job.
+    const QString& DocumentName() const { return documentName_; }
+    void SetDocumentName(const QString& name) { documentName_ = name; }
     const PageMargins& Margins() const { return margins_; }
     void SetMargins(const PageMargins& margins);
 
@@ -93,6 +96,7 @@ class Printer : public SurfaceCommon<PrinterSurface> {
     QString deviceName_;
     QString target_;
     PageMargins margins_;
+    QString documentName_ = QStringLiteral("KOLVE Preview");
     int orientation_ = 1;
     int paperSize_ = 9;
     int copies_ = 1;

@@ -328,4 +328,45 @@ TEST(VSFlexGrid, AutoSizeFitsTheWidestTextOfEachColumn) {
     EXPECT_NE(FindText(Texts(grid.GetPicture()), "A much longer value"), nullptr);
 }
 
+TEST(VSFlexGrid, TallRowsWrapLongTextsInsideTheirCells) {
+    VSFlexGrid grid(4, 2);
+    grid.SetColWidth(1, 1500);
+    const QString words = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+    const QString url = "http://portal/" + QString(60, 'x');
+    grid.SetTextMatrix(1, 1, words);
+    grid.SetTextMatrix(2, 1, url);
+    grid.SetTextMatrix(3, 1, "two\nlines");
+    grid.SetTextMatrix(3, 0, "short");
+    const double oneLine = grid.RowHeight(0);
+    grid.AutoSizeRows();
+    EXPECT_EQ(grid.RowHeight(0), oneLine);  // nothing to wrap
+    EXPECT_GT(grid.RowHeight(1), 3 * (oneLine - 60));
+    EXPECT_GT(grid.RowHeight(2), 3 * (oneLine - 60));
+    EXPECT_GT(grid.RowHeight(3), oneLine);
+
+    // Every word and every character of the address is drawn, inside the cell.
+    const double x0 = grid.ColWidth(0), x1 = x0 + 1500;
+    const FontSpec font{"Arial", 8, false};
+    QString drawn;
+    for (const ops::Text& t : Texts(grid.GetPicture())) {
+        if (t.x < x0)
+            continue;
+        EXPECT_GE(t.x, x0);
+        EXPECT_LE(t.x + TextWidth(font, t.text), x1) << t.text.toStdString();
+        drawn += t.text + ' ';
+    }
+    for (const QString& word : words.split(' '))
+        EXPECT_TRUE(drawn.contains(word)) << word.toStdString();
+    EXPECT_TRUE(drawn.remove(' ').contains(url));
+    EXPECT_TRUE(drawn.contains("twolines"));
+
+    // A row of one line still cuts the text.
+    grid.SetRowHeight(1, oneLine);
+    const auto texts = Texts(grid.GetPicture());
+    EXPECT_EQ(FindText(texts, "alpha"), nullptr);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const ops::Text& t) { return t.text.startsWith("alpha"); }),
+              1);
+}
+
 }  // namespace

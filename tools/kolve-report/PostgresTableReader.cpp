@@ -1,0 +1,120 @@
+#include "PostgresTableReader.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+#include "SqliteTableReader.h"
+#include "TextPool.h"
+
+namespace KolveReport {
+
+namespace {
+
+struct FinishConnection {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+struct ClearResult {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ClearResult>;
+
+const char* SelectFor(const QString& table) {
+    if (table == QLatin1String("tblList_Accessed_Items")) {
+        return "SELECT * FROM \"tblList_Accessed_Items\"";
+    }
+    if (table == QLatin1String("tblList_Hits_Summary")) {
+        return "SELECT * FROM \"tblList_Hits_Summary\"";
+    }
+    return nullptr;
+}
+
+QString Message(PGconn* c) {
+    QStringList lines = QString::fromUtf8(PQerrorMessage(c)).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines) {
+        line = line.trimmed();
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+[[noreturn]] void Fail(const QString& what) {
+    throw InputError(QStringLiteral("PostgreSQL: %1").arg(what).toStdString());
+}
+
+}  // namespace
+
+bool IsServerAddress(const QByteArray& database) {
+    const QByteArray lower = database.toLower();
+    if (lower.startsWith("postgresql://") || lower.startsWith("postgres://")) {
+        return true;
+    }
+    if (!database.contains('=')) {
+        return false;
+    }
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(database.constData(), &error);
+    PQfreemem(error);
+    PQconninfoFree(options);
+    return options != nullptr;
+}
+
+ReportTable ReadPostgresTable(const QByteArray& address, const QString& table) {
+    const char* select = SelectFor(table);
+    if (!select || !IsReportTable(table)) {
+        throw InputError(QStringLiteral("unknown table \"%1\" (use tblList_Accessed_Items or "
+                                        "tblList_Hits_Summary)")
+                             .arg(table)
+                             .toStdString());
+    }
+    std::unique_ptr<PGconn, FinishConnection> connection(PQconnectdb(address.constData()));
+    PGconn* c = connection.get();
+    if (!c || PQstatus(c) != CONNECTION_OK) {
+        Fail(QStringLiteral("cannot reach the server: %1")
+                 .arg(c ? Message(c) : QStringLiteral("out of memory")));
+    }
+    PQsetClientEncoding(c, "UTF8");
+    auto exec = [&](const char* sql) {
+        Result r(PQexec(c, sql));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            Fail(Message(c));
+        }
+    };
+    exec("BEGIN READ ONLY");
+    if (!PQsendQuery(c, select) || !PQsetSingleRowMode(c)) {
+        Fail(Message(c));
+    }
+    ReportTable result;
+    TextPool pool;
+    bool headings = false;
+    QString failure;
+    while (Result r{PQgetResult(c)}) {
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+            failure = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
+            continue;  // read to the end, so the connection is free again
+        }
+        const int columns = PQnfields(r.get());
+        if (!headings) {
+            for (int col = 0; col < columns; ++col) {
+                result.headings.append(QString::fromUtf8(PQfname(r.get(), col)));
+            }
+            headings = true;
+        }
+        for (int row = 0; row < PQntuples(r.get()); ++row) {
+            QStringList cells;
+            cells.reserve(columns);
+            for (int col = 0; col < columns; ++col) {
+                cells.append(pool.FromUtf8(
+                    QByteArrayView(PQgetvalue(r.get(), row, col), PQgetlength(r.get(), row, col))));
+            }
+            result.rows.push_back(std::move(cells));
+        }
+    }
+    if (!failure.isEmpty()) {
+        Fail(failure);
+    }
+    exec("ROLLBACK");
+    return result;
+}
+
+}  // namespace KolveReport
