@@ -136,13 +136,16 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
     // Offsets of the entry after each row not yet known stored, oldest
     // first: a commit of n rows stores the first n of them.
     std::deque<std::uint64_t> unstored;
+    // Counted only once its commit is stored: a commit that fails leaves
+    // the count where the last stored one put it.
+    StoredProgress staged = stored_;
     std::optional<Data::AdoConnection> connection;
     std::optional<Data::AdoRecordset> records;
-    auto progressAt = [&](std::uint64_t offset) {
+    auto progressAt = [&](std::uint64_t offset, std::uint64_t rows) {
         if (!prefix.HashTo(offset)) {
             throw Data::DataError("the log changed while it was read");
         }
-        return StoredProgress{offset, stored_.rowsStored, prefix.Digest()};
+        return StoredProgress{offset, rows, prefix.Digest()};
     };
     std::int32_t result = kDone;
     try {
@@ -155,17 +158,14 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
                     unstored.pop_front();
                 }
                 std::optional<Data::AdoConnection::Statement> statement;
-                StoredProgress next{offset, stored_.rowsStored + rows, stored_.prefixHash};
+                staged = {offset, stored_.rowsStored + rows, stored_.prefixHash};
                 if (record != nullptr) {
-                    stored_.rowsStored = next.rowsStored;
-                    next = progressAt(offset);
-                    statement = (*record)(next);
+                    staged = progressAt(offset, staged.rowsStored);
+                    statement = (*record)(staged);
                 }
-                // Counted once the statement is formed: a failed commit
-                // raises, and the rows then count as not stored.
-                stored_ = next;
                 return statement;
             });
+        connection->SetCommittedHook([&] { stored_ = staged; });
         connection->Open();
         records.emplace(*connection);
         const bool visits = ReportName == "List Visits";
@@ -235,7 +235,7 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
             }
             if (record != nullptr && walked && unstored.empty() && connection->IsOpen() &&
                 walkEnd > stored_.nextOffset) {
-                const StoredProgress end = progressAt(walkEnd);
+                const StoredProgress end = progressAt(walkEnd, stored_.rowsStored);
                 if (std::optional<Data::AdoConnection::Statement> s = (*record)(end)) {
                     connection->Execute(s->sql, s->params);
                 }

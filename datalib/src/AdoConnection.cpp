@@ -147,6 +147,10 @@ void AdoConnection::SetCommitHook(CommitHook hook) {
     backend_->SetCommitHook(std::move(hook));
 }
 
+void AdoConnection::SetCommittedHook(CommittedHook hook) {
+    backend_->SetCommittedHook(std::move(hook));
+}
+
 bool AdoConnection::TryLock(std::string_view name) {
     if (!backend_->IsOpen()) {
         throw DataError("the connection is not open");

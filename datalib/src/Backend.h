@@ -92,6 +92,12 @@ class AdoConnection::Backend {
     std::optional<AdoConnection::Statement> CommitStatement(std::uint64_t rows) {
         return commitHook_ ? commitHook_(rows) : std::nullopt;
     }
+    void SetCommittedHook(AdoConnection::CommittedHook hook) { committedHook_ = std::move(hook); }
+    void Committed() {
+        if (committedHook_) {
+            committedHook_();
+        }
+    }
     void SetBatchSize(std::size_t rows) { batchSize_ = rows < 1 ? 1 : rows; }
     std::size_t BatchSize() const { return batchSize_; }
 
@@ -99,6 +105,7 @@ class AdoConnection::Backend {
     std::string lastError_;
     std::size_t batchSize_ = kDefaultBatchSize;
     AdoConnection::CommitHook commitHook_;
+    AdoConnection::CommittedHook committedHook_;
 };
 
 // A 64-bit number for a lock name, the same in every process.

@@ -265,6 +265,7 @@ void PostgresBackend::CommitCopy(std::uint64_t rows) {
     if (message.empty()) {
         PostgresResult commit(PQexec(connection_.get(), "COMMIT"));
         if (PQresultStatus(commit.get()) == PGRES_COMMAND_OK) {
+            Committed();
             return;
         }
         message = Trimmed(PQresultErrorMessage(commit.get()));

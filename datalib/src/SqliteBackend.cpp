@@ -309,6 +309,7 @@ void SqliteBackend::CommitBatch() {
         int rc = sqlite3_step(commit_.get());
         sqlite3_reset(commit_.get());
         if (rc == SQLITE_DONE) {
+            Committed();
             return;
         }
         message = sqlite3_errmsg(db_.get());

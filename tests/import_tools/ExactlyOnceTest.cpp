@@ -14,9 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "FaultSupport.h"
 #include "ToolRunner.h"
 
 extern char** environ;
@@ -35,10 +38,11 @@ constexpr const char* kRowsQuery =
 struct Target {
     std::string db;  // as given to --db
     std::unique_ptr<PostgresDatabase> pg;
+    bool OnServer() const { return db.starts_with("postgresql://"); }
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
-        if (pg) {
-            for (const auto& r : pg->Query(kRowsQuery)) {
+        if (OnServer()) {
+            for (const auto& r : kolve_test::QueryServer(db, kRowsQuery)) {
                 rows.push_back(r[0].value_or(""));
             }
         } else {
@@ -46,6 +50,16 @@ struct Target {
         }
         std::sort(rows.begin(), rows.end());
         return rows;
+    }
+    // The bytes the rows take: the SQLite file, or the server's table.
+    std::uint64_t Bytes() const {
+        if (OnServer()) {
+            return std::stoull(*kolve_test::QueryServer(
+                                    db, "SELECT pg_relation_size('\"tblList_Accessed_Items\"')")
+                                    .at(0)
+                                    .at(0));
+        }
+        return fs::file_size(db);
     }
 };
 
@@ -76,12 +90,53 @@ class ExactlyOnce : public ::testing::TestWithParam<bool> {
         args.insert(args.end(), logs.begin(), logs.end());
         return args;
     }
-    // The rows a clean, single import of these logs gives.
-    std::vector<std::string> Clean(const std::vector<std::string>& logs) {
+    // The rows a clean, single import of these logs gives, and their bytes.
+    std::vector<std::string> Clean(const std::vector<std::string>& logs,
+                                   std::uint64_t* bytes = nullptr) {
         Target clean = NewTarget("clean");
         const ToolResult r = RunTool("kolve-import", Args(clean, logs));
         EXPECT_EQ(r.status, 0) << r.err;
+        if (bytes != nullptr) {
+            *bytes = clean.Bytes();
+        }
         return clean.Rows();
+    }
+    // A server of this test's own, started at the first need; nullptr when
+    // none can be started.
+    const PrivateServer* Server() {
+        if (!server_) {
+            server_ = std::make_unique<PrivateServer>(dir_.Path());
+            if (!server_->Running()) {
+                std::cout << "[ SKIPPED  ] the cases of a server of their own: none starts\n";
+            }
+        }
+        return server_->Running() ? server_.get() : nullptr;
+    }
+    // A tmpfs of that size on a fresh folder; nullptr when it cannot be mounted.
+    SmallFileSystem* Small(std::uint64_t bytes) {
+        const std::string folder = dir_ / ("small" + std::to_string(++databases_));
+        fs::create_directory(folder);
+        small_.push_back(std::make_unique<SmallFileSystem>(folder, bytes));
+        if (!small_.back()->Mounted()) {
+            std::cout << "[ SKIPPED  ] a full file system: no tmpfs can be mounted here ("
+                      << small_.back()->Error() << ")\n";
+            return nullptr;
+        }
+        small_.back()->GiveToServerUser();
+        return small_.back().get();
+    }
+    // An import that fails part-way: it says how many rows it stored, and
+    // those are the rows the target holds.
+    void ExpectStoppedWithTheStoredCount(const ToolResult& r, const Target& target,
+                                         std::size_t all) {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "0\n") << r.err;
+        const std::size_t stored = target.Rows().size();
+        EXPECT_LT(stored, all);
+        EXPECT_NE(
+            r.err.find(" " + std::to_string(stored) + " rows added before the failure are stored"),
+            std::string::npos)
+            << r.err;
     }
     pid_t Start(const std::vector<std::string>& args) const {
         std::vector<std::string> all = {ToolPath("kolve-import").string()};
@@ -103,6 +158,9 @@ class ExactlyOnce : public ::testing::TestWithParam<bool> {
     TempFolder dir_{"exactly-once"};
     int databases_ = 0;
     std::string farm_;
+    // Gone before the folder: the server first, then the mounts in it.
+    std::vector<std::unique_ptr<SmallFileSystem>> small_;
+    std::unique_ptr<PrivateServer> server_;
 };
 
 void CopyPrefix(const std::string& from, const std::string& to, std::uintmax_t bytes) {
@@ -115,13 +173,15 @@ void CopyPrefix(const std::string& from, const std::string& to, std::uintmax_t b
 TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
     const std::string log = dir_ / "day.log";
     Gen::Generator({120000, 7, {}}).WriteFile(log);
-    const std::vector<std::string> clean = Clean({log});
+    std::uint64_t cleanBytes = 0;
+    const std::vector<std::string> clean = Clean({log}, &cleanBytes);
     ASSERT_FALSE(clean.empty());
 
+    using Rerun = std::optional<std::vector<std::string>>;  // nothing: the case cannot run here
     struct Case {
         const char* name;
         // Leaves the target part-way; returns the logs to rerun.
-        std::function<std::vector<std::string>(ExactlyOnce&, Target&)> fault;
+        std::function<Rerun(ExactlyOnce&, Target&)> fault;
     };
     const Case cases[] = {
         {"killed early, then rerun",
@@ -166,12 +226,83 @@ TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
              EXPECT_EQ(WEXITSTATUS(sb), 0);
              return std::vector<std::string>{log};
          }},
+        {"a full file system, rerun once space is freed",
+         [&](ExactlyOnce& t, Target& target) -> Rerun {
+             if (target.pg) {
+                 // The table alone on the small file system, by a tablespace of a
+                 // server of our own; about two thirds fit.
+                 const PrivateServer* server = t.Server();
+                 SmallFileSystem* small = server ? t.Small(cleanBytes * 3 / 4) : nullptr;
+                 if (small == nullptr) {
+                     return std::nullopt;
+                 }
+                 target.db = server->NewDatabase("filled");
+                 target.pg.reset();
+                 RunTool("kolve-import", t.Args(target, {t.dir_ / "none.log"}));
+                 kolve_test::QueryServer(target.db, "CREATE TABLESPACE small LOCATION '" +
+                                                        t.dir_.Path() + "/small" +
+                                                        std::to_string(t.databases_) + "'");
+                 kolve_test::QueryServer(
+                     target.db, "ALTER TABLE \"tblList_Accessed_Items\" SET TABLESPACE small");
+                 t.ExpectStoppedWithTheStoredCount(RunTool("kolve-import", t.Args(target, {log})),
+                                                   target, clean.size());
+                 EXPECT_TRUE(small->Resize(cleanBytes * 4));
+                 return std::vector<std::string>{log};
+             }
+             // The whole database on it; about half fits.
+             SmallFileSystem* small = t.Small(cleanBytes / 2);
+             if (small == nullptr) {
+                 return std::nullopt;
+             }
+             target.db = t.dir_ / ("small" + std::to_string(t.databases_) + "/full.db");
+             const ToolResult r = RunTool("kolve-import", t.Args(target, {log}));
+             t.ExpectStoppedWithTheStoredCount(r, target, clean.size());
+             EXPECT_NE(r.err.find("full"), std::string::npos) << r.err;
+             EXPECT_TRUE(small->Resize(cleanBytes * 4));
+             return std::vector<std::string>{log};
+         }},
+        {"the server stopped mid-import, then the run repeated",
+         [&](ExactlyOnce& t, Target& target) -> Rerun {
+             const PrivateServer* server = target.pg ? t.Server() : nullptr;
+             if (server == nullptr) {
+                 return std::nullopt;  // SQLite has no server to lose
+             }
+             target.db = server->NewDatabase("stopped");
+             target.pg.reset();
+             const pid_t pid = t.Start(t.Args(target, {log}));
+             // Let it run in short steps, looked at while it is frozen, until a
+             // batch is stored; the server then goes while the import is under way.
+             const std::string count = "SELECT count(*) FROM \"tblList_Accessed_Items\"";
+             for (int i = 0; i < 20000; ++i) {
+                 ::kill(pid, SIGSTOP);
+                 try {
+                     if (*kolve_test::QueryServer(target.db, count).at(0).at(0) != "0") {
+                         break;
+                     }
+                 } catch (const std::exception&) {
+                     // not created yet
+                 }
+                 ::kill(pid, SIGCONT);
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             }
+             server->Stop();
+             ::kill(pid, SIGCONT);
+             int status = 0;
+             ::waitpid(pid, &status, 0);
+             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+             EXPECT_TRUE(server->Start());
+             EXPECT_LT(target.Rows().size(), clean.size());
+             return std::vector<std::string>{log};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Target target = NewTarget("faulty");
-        const std::vector<std::string> rerun = c.fault(*this, target);
-        const ToolResult r = RunTool("kolve-import", Args(target, rerun));
+        const Rerun rerun = c.fault(*this, target);
+        if (!rerun) {
+            continue;
+        }
+        const ToolResult r = RunTool("kolve-import", Args(target, *rerun));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(target.Rows(), clean);
     }

@@ -5,6 +5,9 @@
 #include <ImportGuard.h>
 #include <UsageLogGenerator.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -442,4 +445,112 @@ TEST_F(ImportTools, ImportsIntoPostgres) {
     EXPECT_EQ(lines[1].rfind((logs / "b.log").string() + "\t1\t", 0), 0u) << lines[1];
     EXPECT_EQ(pg.Count(kHits), rows + static_cast<long long>(bad.handedOut.ExpectedRows(query) +
                                                              good.handedOut.ExpectedRows(query)));
+}
+
+// Options that would quietly add fewer rows than asked for are warned of
+// before the import; standard output keeps its contract.
+TEST_F(ImportTools, WarnsOfOptionsThatAddFewerRows) {
+    const std::string log = dir_ / "day.log";
+    WriteLog(log, 200);
+    const std::string db = dir_ / "r.db";
+    const auto visits = ImportArgs(db, {true, "", "", 3, true}, farm_);
+    const auto noFarm = ImportArgs(db, {true, "", "", 3, false}, farm_);
+    auto with = [](std::vector<std::string> args, const std::string& option,
+                   const std::string& value) {
+        *(std::find(args.begin(), args.end(), option) + 1) = value;
+        return args;
+    };
+    ::unsetenv("KOLVE_FARM_FILE");  // the cases name their farm file, or none
+    const std::string farmWarning = "no farm file: only the binding :80:portal is known";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;  // parts of the warnings, in order
+    };
+    const std::vector<Case> cases = {
+        {"all as meant", visits, {}},
+        {"no farm file", noFarm, {farmWarning}},
+        {"no farm file, a port of its own",
+         with(noFarm, "--web", "http://Portal:8080/sites/team"),
+         {"no farm file: only the binding :8080:portal is known"}},
+        {"type 0", with(visits, "--type", "0"), {"--type 0 selects no rows"}},
+        {"type 4", with(visits, "--type", "4"), {"--type 4 selects no rows"}},
+        {"type -1", with(visits, "--type", "-1"), {"--type -1 selects no rows"}},
+        {"type 1", with(visits, "--type", "1"), {}},
+        {"lower case",
+         with(visits, "--report", "list visits"),
+         {"--report 'list visits' is not \"List Visits\""}},
+        {"spacing", with(visits, "--report", " List  Visits"), {"--report ' List  Visits'"}},
+        {"no space", with(visits, "--report", "LISTVISITS"), {"--report 'LISTVISITS'"}},
+        {"another report", with(visits, "--report", "Hits Summary"), {}},
+        {"all at once",
+         with(with(noFarm, "--type", "9"), "--report", "List visits"),
+         {farmWarning, "--type 9", "--report 'List visits'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolResult r =
+            RunTool("kolve-import", Plus(c.args, {"--log", log, "--init-db", "--force"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "1\n");
+        std::size_t at = 0;
+        for (const std::string& w : c.warnings) {
+            at = r.err.find("kolve-import: warning: " + w, at);
+            ASSERT_NE(at, std::string::npos) << r.err;
+        }
+        // Before the import, and nothing else is a warning.
+        EXPECT_LT(at, r.err.find("result 1"));
+        std::size_t count = 0;
+        for (std::size_t p = 0; (p = r.err.find("warning:", p)) != std::string::npos; ++p) {
+            ++count;
+        }
+        EXPECT_EQ(count, c.warnings.size()) << r.err;
+    }
+    // The farm file named by the environment is a farm file too.
+    ::setenv("KOLVE_FARM_FILE", farm_.c_str(), 1);
+    const ToolResult r = RunTool("kolve-import", Plus(noFarm, {"--log", log, "--force"}));
+    ::unsetenv("KOLVE_FARM_FILE");
+    EXPECT_EQ(r.err.find("warning:"), std::string::npos) << r.err;
+}
+
+// A log or a farm file that is a FIFO, a device or a folder is refused at
+// once with its reason, never read.
+TEST_F(ImportTools, OddFilesAreRefusedAtOnce) {
+    const std::string log = dir_ / "day.log";
+    WriteLog(log, 200);
+    const std::string fifo = dir_ / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir_ / "folder.json";
+    fs::create_directory(folder);
+    const std::string db = dir_ / "r.db";
+    ASSERT_EQ(RunTool("kolve-import", Plus(ImportArgs(db, {true, "", "", 3, true}, farm_),
+                                           {"--log", log, "--init-db"}))
+                  .status,
+              0);
+    const long long rows = SqliteCount(db, kVisits);
+    struct Case {
+        const char* name;
+        std::string farm;
+        std::string log;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO as the log", farm_, fifo, "-1\n", "could not be opened: not a regular file"},
+        {"a device as the log", farm_, "/dev/zero", "-1\n", "not a regular file"},
+        {"a folder of no logs", farm_, folder, "", "no *.log files in the folder"},
+        {"a FIFO as the farm file", fifo, log, "0\n", "it is a FIFO, not a regular file"},
+        {"a device as the farm file", "/dev/zero", log, "0\n", "it is a device"},
+        {"a folder as the farm file", folder, log, "0\n", "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolResult r = RunToolWithin(std::chrono::seconds(20), "kolve-import",
+                                           Plus(ImportArgs(db, {true, "", "", 3, false}, farm_),
+                                                {"--farm", c.farm, "--log", c.log, "--force"}));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(SqliteCount(db, kVisits), rows);
 }

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -24,8 +27,12 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-// Runs argv with standard output and error into files.
-int Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+constexpr int kTimedOut = -2;
+
+// Runs argv with standard output and error into files; a tool still running
+// at the limit (when one is set) is killed.
+int Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err,
+          std::optional<std::chrono::milliseconds> limit = std::nullopt) {
     std::vector<char*> pointers;
     for (const std::string& a : argv) {
         pointers.push_back(const_cast<char*>(a.c_str()));
@@ -49,15 +56,29 @@ int Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::p
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    if (limit) {
+        const auto end = std::chrono::steady_clock::now() + *limit;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return kTimedOut;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else {
+        while (waitpid(pid, &status, 0) < 0) {
+        }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-ToolResult Capture(const std::vector<std::string>& argv) {
+ToolResult Capture(const std::vector<std::string>& argv,
+                   std::optional<std::chrono::milliseconds> limit = std::nullopt) {
     TempFolder folder;
     ToolResult result;
-    result.status = Spawn(argv, fs::path(folder.Path()) / "out", fs::path(folder.Path()) / "err");
+    result.status =
+        Spawn(argv, fs::path(folder.Path()) / "out", fs::path(folder.Path()) / "err", limit);
     result.out = ReadFile(fs::path(folder.Path()) / "out");
     result.err = ReadFile(fs::path(folder.Path()) / "err");
     return result;
@@ -96,6 +117,13 @@ ToolResult RunTool(const std::string& name, const std::vector<std::string>& args
     std::vector<std::string> argv{ToolPath(name).string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return Capture(argv);
+}
+
+ToolResult RunToolWithin(std::chrono::milliseconds limit, const std::string& name,
+                         const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ToolPath(name).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Capture(argv, limit);
 }
 
 ToolResult RunToolOnTerminal(const std::string& name, const std::vector<std::string>& args) {

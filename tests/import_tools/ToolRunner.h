@@ -1,6 +1,7 @@
 // Runs the built command-line tools and reads what they leave behind.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,7 +13,8 @@
 namespace import_tools_test {
 
 struct ToolResult {
-    int status = -1;  // exit status; -1 when the tool did not exit normally
+    int status = -1;  // exit status; -1 when the tool did not exit normally, -2 when it
+                      // was killed at its time limit
     std::string out;
     std::string err;
     std::vector<std::string> OutLines() const;
@@ -23,6 +25,10 @@ struct ToolResult {
 std::filesystem::path ToolPath(const std::string& name);
 // Runs the tool with standard input closed and its output captured.
 ToolResult RunTool(const std::string& name, const std::vector<std::string>& args);
+// The same, killed when it has not ended within the limit (status -2): for
+// inputs that could make it wait for ever.
+ToolResult RunToolWithin(std::chrono::milliseconds limit, const std::string& name,
+                         const std::vector<std::string>& args);
 // The same on a pseudo-terminal (through script(1)); out holds everything it
 // wrote there. Status -1 when script(1) is not available.
 ToolResult RunToolOnTerminal(const std::string& name, const std::vector<std::string>& args);

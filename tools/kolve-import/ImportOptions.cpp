@@ -160,7 +160,8 @@ std::string HelpText() {
 
 Imports SharePoint usage logs into a report table of the report database.
 
-  --report NAME   "List Visits" for tblList_Accessed_Items, else the hits summary
+  --report NAME   "List Visits" (exactly) for tblList_Accessed_Items, any other
+                  name for the hits summary, tblList_Hits_Summary
   --log FILE      a usage-log file; repeatable
   PATH            more log files, or folders: a folder stands for its *.log
                   files, in name order
@@ -169,7 +170,8 @@ Imports SharePoint usage logs into a report table of the report database.
   --web URL       address of the web whose usage is wanted
   --list NAME     display name of the list (rows of type 1)
   --folder PATH   the list's folder below the web, e.g. Lists/Tasks
-  --type N        1 one list, 2 the web, 3 the web and the webs below it
+  --type N        1 one list, 2 the web, 3 the web and the webs below it;
+                  any other number adds no rows (the logs are only checked)
   --farm FILE     farm topology file (JSON); default $KOLVE_FARM_FILE
   --init-db       create the report tables first (and the SQLite file)
   --force         import again logs already imported with these options
@@ -179,11 +181,29 @@ Imports SharePoint usage logs into a report table of the report database.
 
 One log file: standard output is the import's result code alone (1 is done).
 Several logs: one line per file, "PATH<TAB>RESULT<TAB>NOTE".
-Every import is recorded in the table kolve_imported_logs of the database, from
-its start; a log whose content was already imported with the same report,
-date, web, list, folder and type, with result 1, is skipped (result 1, nothing
-added) unless --force. A log whose earlier import failed or never finished is
-imported again, with a warning that the rows it stored are there already.
+Every other result is explained on standard error, with the rows stored.
+
+Every import is recorded in the table kolve_imported_logs of the database, with
+each batch of rows it stores. A log already imported with the same report,
+date, web, list, folder and type is skipped (result 1, nothing added) unless
+--force; an import that was stopped (killed, a full disk, a lost server, a bad
+entry) goes on where its stored rows end, and a log that has grown since gets
+only its new entries. Two importers of one log never both import it.
+
+The farm file tells under which names the site is reached, so that entries
+logged under any of them are kept. Without one, only the binding
+":PORT:HOST" of --web is known (said as a warning), and the entries logged
+under the site's other host names, addresses or its computer name are left out.
+An example:
+  { "computerName": "SRV01",
+    "virtualServers": [ { "urls": ["http://portal"], "hostName": "portal",
+                          "port": 80, "iisInstanceId": 1 } ],
+    "metabase": { "1": { "ServerBindings":
+                         [":80:", "10.0.0.5:80:", ":81:intranet"] } } }
+A virtual server answers to --web when the scheme, host (any case) and port of
+one of its "urls" match; its bindings are "ADDRESS:PORT:HOST HEADER" in the
+metabase entry of its iisInstanceId. See docs/farm-file.md.
+
 Exit status: 0 when every result is 1, 1 otherwise, 2 for a usage error.
 )";
 }

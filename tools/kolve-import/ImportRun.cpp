@@ -20,6 +20,7 @@
 #include "ImportGuard.h"
 #include "LogList.h"
 #include "ProgressMeter.h"
+#include "RunWarnings.h"
 
 namespace KolveImport {
 namespace {
@@ -94,6 +95,16 @@ std::string OpenFailure(const std::string& path) {
     return "it is locked by another process";
 }
 
+// The note of a log's output line: what became of its rows.
+std::string NoteOf(std::int32_t result, std::uint64_t rowsAdded) {
+    const DUVEzo::ParseResult r = DUVEzo::ToParseResult(result);
+    if (DUVEzo::LogWasNotOpened(r)) {
+        return std::string("not imported: ") + DUVEzo::Describe(r);
+    }
+    return std::to_string(rowsAdded) +
+           (result == kDone ? " rows added" : " rows added before the failure are stored");
+}
+
 class FileImporter {
   public:
     FileImporter(const ImportOptions& options, MessageLines& messages, ProgressMeter& meter)
@@ -138,9 +149,7 @@ class FileImporter {
         meter_.Erase();
         outcome.rowsAdded = outcome.skipped ? 0 : parser_.RowsStored();
         if (outcome.note.empty()) {
-            outcome.note = std::to_string(outcome.rowsAdded) +
-                           (outcome.result == kDone ? " rows added"
-                                                    : " rows added before the failure are stored");
+            outcome.note = NoteOf(outcome.result, outcome.rowsAdded);
         }
         if (outcome.result != kDone) {
             Explain(path, name, outcome.result, outcome.rowsAdded);
@@ -271,6 +280,19 @@ class FileImporter {
     bool unreachableReported_ = false;
 };
 
+// The warnings, then what stops the run before it imports: the note each
+// log's line then carries.
+std::optional<std::string> SaidBeforeImport(const ImportOptions& options, MessageLines& messages) {
+    for (const std::string& warning : RunWarnings(options)) {
+        messages.Write("warning: " + warning);
+    }
+    if (const std::optional<std::string> problem = FarmFileProblem(FarmFileOf(options))) {
+        messages.Write(*problem);
+        return "not imported: the farm file cannot be read";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunImports(const ImportOptions& options, const RunStreams& streams) {
@@ -282,7 +304,9 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
         messages.Write(error);
     }
 
-    const bool schemaReady = !options.initDb || CreateSchema(options.database, messages);
+    const std::optional<std::string> blocked = SaidBeforeImport(options, messages);
+    const bool schemaReady =
+        !blocked && (!options.initDb || CreateSchema(options.database, messages));
     if (!schemaReady) {
         allDone = false;
     }
@@ -299,7 +323,7 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
             }
             outcome = importer.Import(path, label);
         } else {
-            outcome.note = "not imported: the report tables could not be created";
+            outcome.note = blocked.value_or("not imported: the report tables could not be created");
         }
         if (outcome.result != kDone) {
             allDone = false;

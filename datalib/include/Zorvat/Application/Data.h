@@ -91,6 +91,10 @@ class AdoConnection {
     // after it are not (as when a caller stops at SQLite's refusal).
     using CommitHook = std::function<std::optional<Statement>(std::uint64_t rows)>;
     void SetCommitHook(CommitHook hook);
+    // Told when the transaction the commit hook was last asked for is
+    // stored; a commit that fails raises instead.
+    using CommittedHook = std::function<void()>;
+    void SetCommittedHook(CommittedHook hook);
 
     // A lock on a name among every connection to this database, from any
     // process or machine, held until Unlock or until this connection closes

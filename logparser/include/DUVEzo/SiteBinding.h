@@ -1,0 +1,14 @@
+// What site resolution knows of a web address when there is no farm file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace DUVEzo {
+
+// The one binding known without a farm file, ":{port}:{host}" of webURL as
+// the import reads it; nothing when webURL is not an absolute address.
+std::optional<std::string> DefaultBinding(std::string_view webURL);
+
+}  // namespace DUVEzo
