@@ -12,16 +12,7 @@
 namespace DUVEzo {
 namespace {
 
-// Where the fixed parts of an entry lie, from its start.
-constexpr std::size_t kTotalLengthAt = 6;
-constexpr std::size_t kSiteUrlLengthAt = 8;
-constexpr std::size_t kWebPathLengthAt = 10;
-constexpr std::size_t kDocumentPathLengthAt = 12;
-constexpr std::size_t kMoreLengthsAt = 22;  // four lengths of strings 4 to 7
-constexpr std::size_t kCarriageReturnAt = 36;
-constexpr std::size_t kLineFeedAt = 37;
-constexpr std::size_t kTimeOfDayAt = 75;
-constexpr std::size_t kSiteUrlAt = 84;
+using namespace UsageLogFormat;
 
 std::uint32_t U16(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
@@ -156,7 +147,7 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
     const std::uint32_t webPathLength = U16(e + kWebPathLengthAt);
     const std::uint32_t documentPathLength = U16(e + kDocumentPathLengthAt);
     std::uint32_t length = kMinEntryLength + siteUrlLength + webPathLength + documentPathLength;
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < kMoreLengthCount; ++i) {
         length += U16(e + kMoreLengthsAt + 2 * i);
     }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "UsageLogFormat.h"
 #include "platform/MappedFile.h"
 
 namespace DUVEzo {
@@ -76,10 +77,10 @@ class UsageLogReader {
     static constexpr std::int32_t kNoLineFeed = -12;      // also: byte 37 past the end
     static constexpr std::int32_t kLengthMismatch = -13;  // also: entry runs past the end
 
-    static constexpr std::uint64_t kMaxFileSize = 1'000'000'000;
-    static constexpr std::uint32_t kMaxEntryLength = 2048;
-    static constexpr std::uint32_t kHeaderSize = 36;
-    static constexpr std::uint32_t kMinEntryLength = 91;
+    static constexpr std::uint64_t kMaxFileSize = UsageLogFormat::kMaxFileSize;
+    static constexpr std::uint32_t kMaxEntryLength = UsageLogFormat::kMaxEntryLength;
+    static constexpr std::uint32_t kHeaderSize = UsageLogFormat::kHeaderSize;
+    static constexpr std::uint32_t kMinEntryLength = UsageLogFormat::kMinEntryLength;
 
     UsageLogReader() = default;
     // For tests: the mapping call to use instead of mmap.
