@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SiteAddress.h"
+#include "platform/SiteAddress.h"
 
 namespace DUVEzo::platform {
 
