@@ -9,8 +9,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "SiteAddress.h"
 #include "SiteResolver.h"
+#include "platform/SiteAddress.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const DUVEzo::SiteError&) {
         Check(lower.Lower(hostKey).empty());
     }
-    if (auto address = DUVEzo::ParseSiteAddress(site)) {
+    if (auto address = DUVEzo::platform::ParseSiteAddress(site)) {
         Check(!address->Host.empty() && address->Port >= 0 && address->Port <= 65535);
     }
     return 0;

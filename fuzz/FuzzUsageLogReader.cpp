@@ -3,12 +3,15 @@
 // never change the file. A second walk over views, as the import makes it,
 // must hand out the same entries: its texts lie within their entries, and
 // the in-place decoding gives what full decoding gives, whether or not the
-// reader said which texts are ASCII.
+// reader said which texts are ASCII. A third walk, over the file cut short
+// under it, hands out what lies before the cut and then a code.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,13 +37,30 @@ const std::string& LogPath() {
     return path;
 }
 
-void Check(bool ok) {
+// Names the check that failed: the compiler merges the traps of one
+// function, so the stack alone does not tell which it was.
+void CheckAt(bool ok, int line) {
     if (!ok) {
+        std::fprintf(stderr, "check failed at line %d\n", line);
         __builtin_trap();
     }
 }
+#define Check(ok) CheckAt((ok), __LINE__)
 
 constexpr std::size_t kTimeOfDayAt = 75;
+
+// The lock of the previous walk goes with the last reference to its open
+// file, and a process that looks at our descriptors (as monitors do through
+// /proc) can hold one for a moment after the close: an open that finds the
+// lock still taken is tried again, for a few milliseconds at most.
+std::int32_t Open(DUVEzo::UsageLogReader& reader, const std::string& path) {
+    std::int32_t code = reader.OpenLog(path);
+    for (int i = 0; i < 20 && code == DUVEzo::UsageLogReader::kOpenFailed; ++i) {
+        ::usleep(1000);
+        code = reader.OpenLog(path);
+    }
+    return code;
+}
 
 bool Same(const DUVEzo::UsageLogEntryText& a, const DUVEzo::UsageLogEntry& b) {
     return a.SiteUrl == b.SiteUrl && a.WebPath == b.WebPath && a.DocumentPath == b.DocumentPath &&
@@ -64,7 +84,7 @@ void CheckText(std::string_view text, std::uint8_t bit, const DUVEzo::UsageLogEn
 void WalkViews(const std::string& path, const std::vector<DUVEzo::UsageLogEntry>& expected,
                std::int32_t expectedCode) {
     DUVEzo::UsageLogReader reader;
-    Check(reader.OpenLog(path) == 0);
+    Check(Open(reader, path) == 0);
     DUVEzo::UsageLogEntryView view;
     DUVEzo::EntryDecoder decoder;
     DUVEzo::EntryDecoder blindDecoder;
@@ -79,7 +99,7 @@ void WalkViews(const std::string& path, const std::vector<DUVEzo::UsageLogEntry>
         }
         Check(index < expected.size());
         // The time always starts at its fixed offset, so it tells where the
-        // entry lies in the mapping.
+        // entry lies in the reader's copy.
         const auto* entryStart =
             reinterpret_cast<const unsigned char*>(view.TimeOfDay.data()) - kTimeOfDayAt;
         const unsigned char* entryEnd = entryStart + (reader.Position() - start);
@@ -102,6 +122,46 @@ void WalkViews(const std::string& path, const std::vector<DUVEzo::UsageLogEntry>
     reader.CloseLog();
 }
 
+// Where the file stops giving bytes in WalkCut.
+std::uint64_t& CutAt() {
+    static std::uint64_t cut = 0;
+    return cut;
+}
+
+ssize_t CutRead(int fd, void* buffer, std::size_t n, off_t at) {
+    const auto cut = static_cast<off_t>(CutAt());
+    if (at >= cut) {
+        return 0;
+    }
+    return ::pread(fd, buffer, std::min<std::size_t>(n, static_cast<std::size_t>(cut - at)), at);
+}
+
+// The same file cut short at cut once it is open, as by a truncation under
+// the walk: the walk hands out the full walk's first entries, each whole
+// below the cut, and where it stops before the full walk's end it gives a
+// code, never the end of the log.
+void WalkCut(const std::string& path, const std::vector<DUVEzo::UsageLogEntry>& expected,
+             std::int32_t expectedCode, std::uint64_t cut) {
+    CutAt() = cut;
+    DUVEzo::UsageLogReader reader(&CutRead);
+    Check(Open(reader, path) == 0);
+    static DUVEzo::UsageLogEntry entry;
+    std::size_t index = 0;
+    std::int32_t code;
+    while ((code = reader.NextEntry(entry)) == DUVEzo::UsageLogReader::kEntry) {
+        Check(index < expected.size() && reader.Position() <= cut);
+        Check(Same(DUVEzo::TextOf(entry), expected[index]));
+        ++index;
+    }
+    Check(reader.IsOpen() == (code == 0));
+    if (index < expected.size()) {
+        Check(code <= -10 && code >= -13);
+    } else {
+        Check((code < 0) == (expectedCode < 0));
+    }
+    reader.CloseLog();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -116,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::close(fd);
 
     DUVEzo::UsageLogReader reader;
-    const std::int32_t opened = reader.OpenLog(path);
+    const std::int32_t opened = Open(reader, path);
     Check(size == 0 ? opened == DUVEzo::UsageLogReader::kEmpty : opened == 0);
     if (opened != 0) {
         Check(!reader.IsOpen());
@@ -138,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.CloseLog();
 
     WalkViews(path, entries, code);
+    // The first byte is one the reader never reads: it picks the cut.
+    WalkCut(path, entries, code, static_cast<std::uint64_t>(data[0]) * size / 255);
 
     // The walk writes into its private copy only: the file keeps every byte.
     static std::vector<std::uint8_t> back;

@@ -6,8 +6,9 @@ namespace {
 // The virtual server is looked up by the address in lower case. Host names
 // are not words, so ASCII rules apply here whatever the locale: under
 // Turkish rules "INTRANET" would become "ıntranet" and match no server.
-SiteAddress ParseWebUrl(std::string_view webURL) {
-    std::optional<SiteAddress> address = ParseSiteAddress(AsciiLower(webURL));
+platform::SiteAddress ParseWebUrl(std::string_view webURL) {
+    std::optional<platform::SiteAddress> address =
+        platform::ParseSiteAddress(platform::AsciiLower(webURL));
     if (!address) {
         throw SiteError("Invalid URI: \"" + std::string(webURL) +
                         "\" is not an absolute web address.");
@@ -25,7 +26,7 @@ platform::FarmTopology OpenFarm(const std::string& farmFile, std::string_view we
 }
 
 VirtualServerInfo ResolveSite(std::string_view webURL, const platform::FarmTopology& farm) {
-    SiteAddress address = ParseWebUrl(webURL);
+    platform::SiteAddress address = ParseWebUrl(webURL);
     std::optional<platform::SPVirtualServer> server = farm.OpenVirtualServer(address);
     if (!server) {
         throw SiteError("No virtual server answers to \"" + std::string(webURL) + "\".");

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -12,16 +13,7 @@
 namespace DUVEzo {
 namespace {
 
-// Where the fixed parts of an entry lie, from its start.
-constexpr std::size_t kTotalLengthAt = 6;
-constexpr std::size_t kSiteUrlLengthAt = 8;
-constexpr std::size_t kWebPathLengthAt = 10;
-constexpr std::size_t kDocumentPathLengthAt = 12;
-constexpr std::size_t kMoreLengthsAt = 22;  // four lengths of strings 4 to 7
-constexpr std::size_t kCarriageReturnAt = 36;
-constexpr std::size_t kLineFeedAt = 37;
-constexpr std::size_t kTimeOfDayAt = 75;
-constexpr std::size_t kSiteUrlAt = 84;
+using namespace UsageLogFormat;
 
 std::uint32_t U16(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
@@ -102,8 +94,9 @@ std::int32_t UsageLogReader::OpenLog(const std::string& filePath) {
     if (filePath.find('\0') != std::string::npos) {
         return kOpenFailed;
     }
-    // O_NONBLOCK so that a FIFO cannot hold the open; only regular files pass.
-    platform::UniqueFd fd(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // O_NONBLOCK so that a FIFO or a device cannot hold the open, O_NOCTTY so
+    // that a terminal does not become ours; only regular files pass.
+    platform::UniqueFd fd(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.IsOpen()) {
         return kOpenFailed;
     }
@@ -123,12 +116,13 @@ std::int32_t UsageLogReader::OpenLog(const std::string& filePath) {
     if (st.st_size == 0) {
         return kEmpty;
     }
-    platform::PrivateView view;
-    if (!view.Map(fd.Get(), static_cast<std::size_t>(st.st_size), map_)) {
+    // The file is read into a copy of the reader's own rather than mapped:
+    // a mapping dies with SIGBUS when the file is cut short under it.
+    if (!window_.Open(fd.Get(), static_cast<std::uint64_t>(st.st_size))) {
         return kMapFailed;
     }
     file_ = std::move(fd);
-    view_ = std::move(view);
+    size_ = static_cast<std::uint64_t>(st.st_size);
     position_ = 0;
     return kOpened;
 }
@@ -143,20 +137,28 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntry& entry) {
 }
 
 std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
-    if (!view_.IsMapped()) {
+    if (!window_.IsOpen()) {
         return kEndOfLog;
     }
-    const std::size_t remaining = view_.Size() - position_;
+    const std::uint64_t left = size_ - position_;
     // Fewer than 37 bytes left: stray bytes after the last entry, not an error.
-    if (remaining <= kHeaderSize) {
+    if (left <= kHeaderSize) {
         return kEndOfLog;
     }
-    unsigned char* e = view_.Data() + position_;
+    unsigned char* e = nullptr;
+    // The window gives fewer bytes than the file had at the open only when it
+    // was cut short since, or became unreadable: its end is then where the
+    // bytes end, and an entry whose header is gone runs past it.
+    const std::size_t remaining = window_.Fetch(
+        position_, static_cast<std::size_t>(std::min<std::uint64_t>(left, kMaxEntryLength)), e);
+    if (remaining <= kHeaderSize) {
+        return Fail(kLengthMismatch);
+    }
     const std::uint32_t siteUrlLength = U16(e + kSiteUrlLengthAt);
     const std::uint32_t webPathLength = U16(e + kWebPathLengthAt);
     const std::uint32_t documentPathLength = U16(e + kDocumentPathLengthAt);
     std::uint32_t length = kMinEntryLength + siteUrlLength + webPathLength + documentPathLength;
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < kMoreLengthCount; ++i) {
         length += U16(e + kMoreLengthsAt + 2 * i);
     }
 
@@ -177,12 +179,7 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
     }
 
     // String 1 ends at its declared length whatever the file holds there.
-    // The byte is written only when needed, so pages that already hold the
-    // NUL are never copied.
-    unsigned char& siteUrlEnd = e[kSiteUrlAt + siteUrlLength];
-    if (siteUrlEnd != 0) {
-        siteUrlEnd = 0;
-    }
+    e[kSiteUrlAt + siteUrlLength] = 0;
 
     const std::size_t webPathAt = kSiteUrlAt + siteUrlLength + 1;
     const std::size_t documentPathAt = webPathAt + webPathLength + 1;
@@ -199,7 +196,7 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
 }
 
 std::int32_t UsageLogReader::StartAt(std::uint64_t offset) {
-    if (!IsOpen() || offset > view_.Size()) {
+    if (!IsOpen() || offset > size_) {
         return kOpenFailed;
     }
     position_ = static_cast<std::size_t>(offset);
@@ -207,13 +204,14 @@ std::int32_t UsageLogReader::StartAt(std::uint64_t offset) {
 }
 
 void UsageLogReader::CloseLog() {
-    view_.Reset();
+    window_.Reset();
     file_.Reset();
+    size_ = 0;
     position_ = 0;
 }
 
 std::int32_t UsageLogReader::Fail(std::int32_t code) {
-    // A bad entry ends the walk: the view goes before the file.
+    // A bad entry ends the walk: the copy goes before the file.
     CloseLog();
     return code;
 }

@@ -1,5 +1,6 @@
-// Reader of the server's binary usage log: maps the whole file as a private
-// copy and hands out its entries one at a time, checking each on arrival.
+// Reader of the server's binary usage log: reads the file into a private
+// window as the walk goes and hands out its entries one at a time, checking
+// each on arrival.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/MappedFile.h"
+#include "UsageLogFormat.h"
+#include "platform/FileWindow.h"
+#include "platform/UniqueFd.h"
 
 namespace DUVEzo {
 
@@ -20,7 +23,7 @@ struct UsageLogEntry {
     std::string TimeOfDay;
 };
 
-// The same texts where they lie in the mapped file, still windows-1252.
+// The same texts where they lie in the reader's copy, still windows-1252.
 // Valid until the next call on the reader.
 struct UsageLogEntryView {
     std::string_view SiteUrl;
@@ -49,7 +52,7 @@ struct UsageLogEntryText {
 UsageLogEntryText TextOf(const UsageLogEntry& entry);
 
 // Decodes views for the walk: an ASCII text (nearly all of them) is handed
-// on where it lies in the mapping, so only the others are copied.
+// on where it lies in the reader's copy, so only the others are copied.
 class EntryDecoder {
   public:
     // Valid until the next call here or on the reader.
@@ -64,26 +67,28 @@ class UsageLogReader {
   public:
     // Results of OpenLog.
     static constexpr std::int32_t kOpened = 0;
-    static constexpr std::int32_t kOpenFailed = -1;  // missing, no access, locked
+    static constexpr std::int32_t kOpenFailed = -1;  // missing, no access, locked, no file
     static constexpr std::int32_t kTooLarge = -2;    // over the limit, or size unreadable
     static constexpr std::int32_t kEmpty = -3;
-    static constexpr std::int32_t kMapFailed = -4;
+    static constexpr std::int32_t kMapFailed = -4;  // no memory for the copy, or unreadable
     // Results of NextEntry.
     static constexpr std::int32_t kEntry = 1;
     static constexpr std::int32_t kEndOfLog = 0;
     static constexpr std::int32_t kTooLong = -10;  // L over 2048
     static constexpr std::int32_t kNoCarriageReturn = -11;
-    static constexpr std::int32_t kNoLineFeed = -12;      // also: byte 37 past the end
-    static constexpr std::int32_t kLengthMismatch = -13;  // also: entry runs past the end
+    static constexpr std::int32_t kNoLineFeed = -12;  // also: byte 37 past the end
+    // Also: an entry that runs past the end of the file, or past what is left
+    // of it when it was cut short during the walk.
+    static constexpr std::int32_t kLengthMismatch = -13;
 
-    static constexpr std::uint64_t kMaxFileSize = 1'000'000'000;
-    static constexpr std::uint32_t kMaxEntryLength = 2048;
-    static constexpr std::uint32_t kHeaderSize = 36;
-    static constexpr std::uint32_t kMinEntryLength = 91;
+    static constexpr std::uint64_t kMaxFileSize = UsageLogFormat::kMaxFileSize;
+    static constexpr std::uint32_t kMaxEntryLength = UsageLogFormat::kMaxEntryLength;
+    static constexpr std::uint32_t kHeaderSize = UsageLogFormat::kHeaderSize;
+    static constexpr std::uint32_t kMinEntryLength = UsageLogFormat::kMinEntryLength;
 
     UsageLogReader() = default;
-    // For tests: the mapping call to use instead of mmap.
-    explicit UsageLogReader(platform::MapFunction map) : map_(map) {}
+    // For tests: the read call to use instead of pread.
+    explicit UsageLogReader(platform::ReadFunction read) : window_(read) {}
     ~UsageLogReader() = default;
     UsageLogReader(const UsageLogReader&) = delete;
     UsageLogReader& operator=(const UsageLogReader&) = delete;
@@ -98,22 +103,22 @@ class UsageLogReader {
     // entry starts (or the end of the file). 0, or kOpenFailed when the log
     // is not open or offset lies past its end (nothing changes then).
     std::int32_t StartAt(std::uint64_t offset);
-    // Unmaps the view, then closes the file. Safe to call when closed.
+    // Drops the copy, then closes the file. Safe to call when closed.
     void CloseLog();
 
-    // True while the reader holds the file or its view.
-    bool IsOpen() const { return file_.IsOpen() || view_.IsMapped(); }
-    // Offset of the next entry, and the file's size, in bytes.
+    // True while the reader holds the file or its copy.
+    bool IsOpen() const { return file_.IsOpen() || window_.IsOpen(); }
+    // Offset of the next entry, and the file's size when it was opened, in bytes.
     std::uint64_t Position() const { return position_; }
-    std::uint64_t Size() const { return view_.Size(); }
+    std::uint64_t Size() const { return size_; }
 
   private:
     std::int32_t Fail(std::int32_t code);
 
-    platform::MapFunction map_ = &::mmap;
     platform::UniqueFd file_;
-    platform::PrivateView view_;
-    std::size_t position_ = 0;
+    platform::FileWindow window_;
+    std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;
 };
 
 }  // namespace DUVEzo

@@ -52,7 +52,7 @@ void SetCounters(benchmark::State& state, std::uint64_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 
-// The ceiling: the file mapped as the reader maps it and every byte read once.
+// The ceiling: the file mapped privately and every byte read once.
 void BM_MappedFilePass(benchmark::State& state) {
     const std::string& path = Files::Get().log;
     int fd = ::open(path.c_str(), O_RDONLY);
@@ -79,7 +79,7 @@ void BM_MappedFilePass(benchmark::State& state) {
 }
 BENCHMARK(BM_MappedFilePass)->Unit(benchmark::kMillisecond);
 
-// The walk as the import drives it: open, map, every entry checked and its
+// The walk as the import drives it: open, every entry checked and its
 // five texts decoded into UTF-8, close.
 void BM_Walk(benchmark::State& state) {
     DUVEzo::UsageLogEntry entry;

@@ -1,10 +1,15 @@
 #include "platform/FarmTopology.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+
+#include "platform/UniqueFd.h"
 
 namespace DUVEzo::platform {
 namespace {
@@ -13,6 +18,85 @@ constexpr std::string_view kSitePathPrefix = "iis://localhost/w3svc/";
 
 [[noreturn]] void Invalid(std::string_view origin, const std::string& why) {
     throw FarmError("Farm topology " + std::string(origin) + ": " + why);
+}
+
+// The whole file, which must be a regular one of at most kMaxFileSize bytes.
+std::string ReadFarmFile(const std::string& path) {
+    // The system would take the name only up to its NUL.
+    if (path.find('\0') != std::string::npos) {
+        Invalid(path, "cannot be read (its name holds a NUL byte)");
+    }
+    // O_NONBLOCK so that a FIFO or a device cannot hold the open.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.IsOpen()) {
+        Invalid(path, std::string("cannot be read (") + std::strerror(errno) + ")");
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        Invalid(path, std::string("cannot be read (") + std::strerror(errno) + ")");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Invalid(path, "is not a regular file");
+    }
+    const std::string tooLarge =
+        "is larger than " + std::to_string(FarmTopology::kMaxFileSize) + " bytes";
+    if (static_cast<std::uint64_t>(st.st_size) > FarmTopology::kMaxFileSize) {
+        Invalid(path, tooLarge);
+    }
+    // Read to the end rather than to the size seen, one byte past the limit
+    // at most: the file may have grown since.
+    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t have = 0;
+    for (;;) {
+        if (have == text.size()) {
+            if (text.size() > FarmTopology::kMaxFileSize) {
+                Invalid(path, tooLarge);
+            }
+            text.resize(std::min<std::size_t>(2 * text.size(), FarmTopology::kMaxFileSize + 1));
+        }
+        const ssize_t got = ::read(fd.Get(), text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            Invalid(path, std::string("cannot be read (") + std::strerror(errno) + ")");
+        }
+        if (got == 0) {
+            break;
+        }
+        have += static_cast<std::size_t>(got);
+    }
+    text.resize(have);
+    return text;
+}
+
+// The deepest nesting of arrays and objects in a JSON text, counted no
+// further than one past the limit. Brackets inside strings do not count;
+// what is no JSON at all is left to the parser.
+std::size_t NestingDepth(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (depth > limit) {
+                break;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 std::int32_t IntegerField(const nlohmann::json& server, const char* name, std::string_view origin) {
@@ -35,13 +119,13 @@ std::string LocalComputerName() {
 }
 
 FarmTopology FarmTopology::FromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Invalid(path, "cannot be read");
+    const std::string text = ReadFarmFile(path);
+    // The parser and what copies its result recurse once per level: a file
+    // nested without end would overflow the stack.
+    if (NestingDepth(text, kMaxDepth) > kMaxDepth) {
+        Invalid(path, "is nested deeper than " + std::to_string(kMaxDepth) + " levels");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    nlohmann::json farm = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json farm = nlohmann::json::parse(text, nullptr, false);
     if (farm.is_discarded()) {
         Invalid(path, "is not valid JSON");
     }

@@ -8,6 +8,7 @@
 //     "metabase": { "1": { "ServerBindings": [":80:", ":81:intranet"] } } }
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SiteAddress.h"
+#include "platform/SiteAddress.h"
 
 namespace DUVEzo::platform {
 
@@ -34,6 +35,13 @@ struct SPVirtualServer {
 
 class FarmTopology {
   public:
+    // Limits on the file, checked before it is parsed; a topology needs a few
+    // kilobytes and five levels.
+    static constexpr std::uint64_t kMaxFileSize = 16 << 20;
+    static constexpr std::size_t kMaxDepth = 64;
+
+    // Raises FarmError for a file that is missing, not a regular file, over
+    // the limits, or not a topology. The path goes to the system as is.
     static FarmTopology FromFile(const std::string& path);
     static FarmTopology FromJson(const nlohmann::json& farm, std::string_view origin);
     // No farm file: the address's own host and port are the virtual server,

@@ -159,6 +159,27 @@ TEST(UsageLogGen, RejectsBadCommandLines) {
     EXPECT_EQ(RunTool("usagelog-gen", {"--help"}).status, 0);
 }
 
+TEST(UsageLogGen, TakesValuesEitherWayAndSaysItsVersion) {
+    TempFolder dir;
+    const ToolResult glued = RunTool(
+        "usagelog-gen",
+        {"--out=" + std::string(dir / "a.log"), "--entries=50", "--seed=3", "--bad=bad-lf@2"});
+    ASSERT_EQ(glued.status, 0) << glued.err;
+    ASSERT_EQ(RunTool("usagelog-gen", {"--out", dir / "b.log", "--entries", "50", "--seed", "3",
+                                       "--bad", "bad-lf@2"})
+                  .status,
+              0);
+    EXPECT_NE(glued.out.find("import result -12"), std::string::npos) << glued.out;
+    EXPECT_EQ(ReadBytes(dir / "a.log"), ReadBytes(dir / "b.log"));
+
+    const ToolResult version = RunTool("usagelog-gen", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("usagelog-gen ", 0), 0u) << version.out;
+    const ToolResult refused = RunTool("usagelog-gen", {"--version=2"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("usagelog-gen: --version=2 takes no value"), std::string::npos);
+}
+
 TEST_F(ImportTools, ImportsAGeneratedLogWithTheExpectedRows) {
     const std::string log = dir_ / "day.log";
     const Gen::Summary summary = WriteLog(log, 3000);

@@ -1,11 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <unicode/ucnv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "Cp1252.h"
 #include "LogFixture.h"
@@ -13,6 +14,7 @@
 
 using DUVEzo::UsageLogEntry;
 using DUVEzo::UsageLogReader;
+namespace platform = DUVEzo::platform;
 using logtest::Encode;
 using logtest::Entry;
 
@@ -50,9 +52,8 @@ class ReaderTest : public testing::Test {
         }
         EXPECT_EQ(reader.IsOpen(), code == UsageLogReader::kEndOfLog);
         if (code != UsageLogReader::kEndOfLog) {
-            // The reader let go of the file and its view by itself.
+            // The reader let go of the file by itself.
             EXPECT_EQ(logtest::OpenDescriptorCount(), descriptors_);
-            EXPECT_EQ(logtest::ReadFile("/proc/self/maps").find(path), std::string::npos);
         }
         reader.CloseLog();
         return code;
@@ -118,11 +119,11 @@ TEST_F(ReaderTest, FileHeldByAnotherIsNotShared) {
     ::close(other);
 }
 
-TEST_F(ReaderTest, FailedMappingGivesMinusFour) {
+TEST_F(ReaderTest, UnreadableFileGivesMinusFour) {
     std::string path = Write(Encode(Sample("a.doc")));
-    UsageLogReader reader([](void*, std::size_t, int, int, int, off_t) -> void* {
-        errno = ENOMEM;
-        return MAP_FAILED;
+    UsageLogReader reader([](int, void*, std::size_t, off_t) -> ssize_t {
+        errno = EIO;
+        return -1;
     });
     EXPECT_EQ(reader.OpenLog(path), -4);
     EXPECT_FALSE(reader.IsOpen());
@@ -207,6 +208,93 @@ TEST_F(ReaderTest, BadEntryGivesItsCodeAfterTheGoodOnes) {
         std::vector<UsageLogEntry> entries;
         EXPECT_EQ(Walk(Write(good + good + c.third), entries), c.code);
         EXPECT_EQ(entries.size(), c.code == 0 ? 3u : 2u);
+    }
+}
+
+// A log of a few megabytes, larger than what the reader holds of it at once,
+// and where each of its entries starts.
+struct LargeLog {
+    std::string bytes;
+    std::vector<std::size_t> starts;
+};
+LargeLog MakeLargeLog() {
+    LargeLog log;
+    for (std::size_t i = 0; log.bytes.size() < 4'000'000; ++i) {
+        log.starts.push_back(log.bytes.size());
+        log.bytes += Encode(Sample("Shared Documents/" + std::to_string(i) + ".doc"));
+    }
+    return log;
+}
+
+// Reads fail from this offset on, and the reads before it stop short of it.
+constexpr off_t kUnreadableFrom = 2'500'000;
+
+// The file changes under the walk after its first entries: what the reader
+// can still read it hands out; the first entry it cannot ends the walk with
+// its code, never with a signal.
+TEST_F(ReaderTest, FileChangedDuringTheWalkEndsItWithACode) {
+    static const LargeLog log = MakeLargeLog();
+    const std::size_t total = log.starts.size();
+    // The entry that holds offset at, counted from 0.
+    auto entryAt = [](std::size_t at) {
+        return static_cast<std::size_t>(std::upper_bound(log.starts.begin(), log.starts.end(), at) -
+                                        log.starts.begin() - 1);
+    };
+    const std::size_t midEntry = log.starts[entryAt(3'000'000)] + 50;
+    const std::size_t boundary = log.starts[entryAt(3'000'000)];
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        std::int32_t code;
+        std::size_t entries;  // handed out in all; 0: only some, before the change's end
+        platform::ReadFunction read = &::pread;
+    };
+    const std::vector<Case> cases = {
+        {"cut inside an entry", [&](const std::string& p) { ::truncate(p.c_str(), midEntry); }, -13,
+         entryAt(midEntry)},
+        {"cut between entries", [&](const std::string& p) { ::truncate(p.c_str(), boundary); }, -13,
+         entryAt(boundary)},
+        {"cut to nothing", [](const std::string& p) { ::truncate(p.c_str(), 0); }, -13, 0},
+        {"replaced by another file",
+         [&](const std::string& p) {
+             logtest::WriteFile(p + ".new", "short");
+             ::rename((p + ".new").c_str(), p.c_str());
+         },
+         0, total},
+        {"reads failing part way", [](const std::string&) {}, -13, entryAt(kUnreadableFrom),
+         [](int fd, void* buffer, std::size_t n, off_t at) -> ssize_t {
+             if (at >= kUnreadableFrom) {
+                 errno = EIO;
+                 return -1;
+             }
+             return ::pread(fd, buffer, std::min<std::size_t>(n, kUnreadableFrom - at), at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(log.bytes);
+        UsageLogReader reader(c.read);
+        ASSERT_EQ(reader.OpenLog(path), 0);
+        UsageLogEntry e;
+        std::size_t entries = 0;
+        for (; entries < 10; ++entries) {
+            ASSERT_EQ(reader.NextEntry(e), UsageLogReader::kEntry);
+        }
+        c.change(path);
+        std::int32_t code;
+        while ((code = reader.NextEntry(e)) == UsageLogReader::kEntry) {
+            // Every entry handed out is whole and the log's own.
+            ASSERT_EQ(e.DocumentPath, "Shared Documents/" + std::to_string(entries) + ".doc");
+            ++entries;
+        }
+        EXPECT_EQ(code, c.code);
+        EXPECT_FALSE(reader.IsOpen() && code != 0);
+        if (c.entries != 0) {
+            EXPECT_EQ(entries, c.entries);
+        } else {
+            EXPECT_LT(entries, total);
+        }
+        reader.CloseLog();
     }
 }
 

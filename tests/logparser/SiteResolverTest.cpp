@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "LogFixture.h"
 #include "SiteResolver.h"
@@ -115,6 +116,61 @@ TEST_F(ResolveSiteTest, BadFarmFileIsAFailure) {
         EXPECT_THROW(Farm(bad), platform::FarmError);
     }
     EXPECT_THROW(OpenFarm(dir_.File("missing.json"), "http://portal/"), platform::FarmError);
+}
+
+// Nesting and size are limited before the file is parsed: the parser
+// recurses once per level, and a file nested without end overflowed the stack.
+TEST_F(ResolveSiteTest, FarmFileIsLimitedBeforeItIsParsed) {
+    // A topology whose metabase entry holds one more value, nested 3 levels down.
+    const std::string head = R"({"virtualServers": [{"urls": ["http://portal"],
+        "hostName": "portal", "port": 80, "iisInstanceId": 1}],
+        "metabase": {"1": {"ServerBindings": [":80:"], "Extra": )";
+    const std::string tail = "}}}";
+    auto arrays = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    std::string objects;
+    for (int i = 0; i < 100'000; ++i) {
+        objects += R"({"a":)";
+    }
+    objects += "0" + std::string(100'000, '}');
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parses;
+    };
+    const std::vector<Case> cases = {
+        {"arrays at the limit", head + arrays(platform::FarmTopology::kMaxDepth - 3) + tail, true},
+        {"arrays one past it", head + arrays(platform::FarmTopology::kMaxDepth - 2) + tail, false},
+        {"100,000 arrays deep", head + arrays(100'000) + tail, false},
+        {"100,000 objects deep", head + objects + tail, false},
+        {"brackets inside a text", head + R"("\"[[[[{{{{\\)" + std::string(100, '[') + "\"" + tail,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.parses) {
+            EXPECT_EQ(ResolveSite("http://portal/", Farm(c.text)).Bindings,
+                      std::vector<std::string>{":80:"});
+        } else {
+            try {
+                Farm(c.text);
+                ADD_FAILURE() << "parsed";
+            } catch (const platform::FarmError& e) {
+                EXPECT_NE(std::string(e.what()).find("is nested deeper than 64 levels"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+
+    // One byte over the size limit is refused before a byte is read.
+    const std::string large = dir_.File("large.json");
+    logtest::WriteFile(large, "{}");
+    ASSERT_EQ(::truncate(large.c_str(), platform::FarmTopology::kMaxFileSize + 1), 0);
+    EXPECT_THROW(OpenFarm(large, "http://portal/"), platform::FarmError);
+    ASSERT_EQ(::truncate(large.c_str(), platform::FarmTopology::kMaxFileSize), 0);
+    EXPECT_NO_THROW(OpenFarm(large, "http://portal/"));  // at the limit: read and parsed
 }
 
 TEST_F(ResolveSiteTest, WithoutFarmFileTheAddressIsItsOwnServer) {

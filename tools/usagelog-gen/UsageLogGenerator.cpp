@@ -5,14 +5,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "UsageLogFormat.h"
+
 namespace UsageLogGen {
 namespace {
 
-constexpr std::size_t kHeaderSize = 36;
-constexpr std::size_t kTimeAt = 75;
-constexpr std::size_t kStringsAt = 84;
-constexpr std::size_t kMaxLength = 2048;
-constexpr std::uint64_t kMaxFileSize = 1'000'000'000;
+using namespace DUVEzo::UsageLogFormat;
 constexpr std::size_t kForeign = SiteHosts.size();  // host index of ForeignHost
 constexpr std::size_t kHostCount = SiteHosts.size() + 1;
 
@@ -187,8 +185,8 @@ class BlockWriter {
 class EntryBuilder {
   public:
     void Start() {
-        std::fill(bytes_.begin(), bytes_.begin() + kStringsAt, 0);
-        length_ = kStringsAt;
+        std::fill(bytes_.begin(), bytes_.begin() + kSiteUrlAt, 0);
+        length_ = kSiteUrlAt;
         strings_ = 0;
     }
     void Header(Random& random, std::uint64_t index, std::uint64_t total) {
@@ -208,14 +206,14 @@ class EntryBuilder {
         PutU16(h + 30, 1);
         PutU16(h + 32, 0);
         PutU16(h + 34, 0);
-        h[36] = 13;
-        h[37] = 10;
+        h[kCarriageReturnAt] = 13;
+        h[kLineFeedAt] = 10;
         // A request identifier in the skipped block.
-        for (std::size_t i = 38; i < 38 + 16; ++i) {
+        for (std::size_t i = kLineFeedAt + 1; i < kLineFeedAt + 1 + 16; ++i) {
             h[i] = static_cast<unsigned char>(random.Next() & 0xFF);
         }
         const std::uint64_t second = total == 0 ? 0 : index * 86400 / total;
-        char time[9];
+        char time[kTimeOfDaySize];
         const unsigned hh = static_cast<unsigned>(second / 3600 % 24);
         const unsigned mm = static_cast<unsigned>(second / 60 % 60);
         const unsigned ss = static_cast<unsigned>(second % 60);
@@ -228,20 +226,19 @@ class EntryBuilder {
         time[6] = static_cast<char>('0' + ss / 10);
         time[7] = static_cast<char>('0' + ss % 10);
         time[8] = 0;
-        std::copy(time, time + 9, h + kTimeAt);
+        std::copy(time, time + kTimeOfDaySize, h + kTimeOfDayAt);
     }
     // Strings 1 to 7 in order; fails when the entry would not fit the buffer.
     void String(std::string_view text) {
         if (length_ + text.size() + 1 > bytes_.size()) {
             throw std::logic_error("entry too long for its buffer");
         }
-        static constexpr std::array<std::size_t, 7> kLengthAt = {8, 10, 12, 22, 24, 26, 28};
-        PutU16(bytes_.data() + kLengthAt[strings_], text.size());
+        PutU16(bytes_.data() + kStringLengthAt[strings_], text.size());
         std::copy(text.begin(), text.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(length_));
         length_ += text.size();
         bytes_[length_++] = 0;
         ++strings_;
-        PutU16(bytes_.data() + 6, length_);
+        PutU16(bytes_.data() + kTotalLengthAt, length_);
     }
     unsigned char* Data() { return bytes_.data(); }
     std::size_t Length() const { return length_; }
@@ -401,7 +398,7 @@ Summary Generator::Write(std::ostream& out) const {
             }
         }
         if (defect == Defect::TrailingBytes) {
-            unsigned char stray[36];
+            unsigned char stray[kHeaderSize];
             const std::size_t n = 1 + random.Below(sizeof stray);
             for (std::size_t k = 0; k < n; ++k) {
                 stray[k] = static_cast<unsigned char>(random.Next() & 0xFF);
@@ -442,21 +439,21 @@ Summary Generator::Write(std::ostream& out) const {
         std::string agent = kAgents[random.Below(kAgents.size())];
         if (defect == Defect::TooLong) {
             // Pad the agent so that L is one past the limit.
-            agent.append(kMaxLength + 1 - entry.Length() - agent.size() - 1, 'x');
+            agent.append(kMaxEntryLength + 1 - entry.Length() - agent.size() - 1, 'x');
         }
         entry.String(agent);
 
         unsigned char* e = entry.Data();
         std::size_t length = entry.Length();
         if (defect == Defect::BadCarriageReturn) {
-            e[36] = ' ';
+            e[kCarriageReturnAt] = ' ';
         } else if (defect == Defect::BadLineFeed) {
-            e[37] = ' ';
+            e[kLineFeedAt] = ' ';
         } else if (defect == Defect::SwappedCrLf) {
-            e[36] = 10;
-            e[37] = 13;
+            e[kCarriageReturnAt] = 10;
+            e[kLineFeedAt] = 13;
         } else if (defect == Defect::LengthMismatch) {
-            PutU16(e + 6, length + 1);
+            PutU16(e + kTotalLengthAt, length + 1);
         } else if (defect == Defect::Truncated) {
             // Keep the header and the line end, so the entry reads as one
             // that runs past the end of the file.

@@ -1,4 +1,6 @@
 // usagelog-gen: writes a generated usage log (and its farm file) to disk.
+#include <getopt.h>
+
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -15,6 +17,7 @@ constexpr int kUsageError = 2;
 void PrintHelp(std::ostream& out) {
     out << "usage: usagelog-gen --out FILE --entries N [--seed S] [--bad KIND[@INDEX]]...\n"
            "                    [--farm FILE]\n"
+           "       usagelog-gen --help | --version\n"
            "Writes a binary SharePoint usage log of N entries of the site "
         << UsageLogGen::RootWebUrl
         << ",\n"
@@ -29,6 +32,7 @@ void PrintHelp(std::ostream& out) {
            "                      (truncated and trailing end the file at INDEX)\n"
            "  --farm FILE         also write the farm topology under which an import\n"
            "                      recognises every host name of the log\n"
+           "Options take their value as --opt VALUE or --opt=VALUE.\n"
            "Prints one line: entries and bytes written, and the result an import gives.\n";
 }
 
@@ -46,46 +50,72 @@ bool ParseCount(std::string_view text, std::uint64_t& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    enum : int { kOut = 1000, kEntries, kSeed, kBad, kFarm, kVersion };
+    static const option kOptions[] = {
+        {"out", required_argument, nullptr, kOut},
+        {"entries", required_argument, nullptr, kEntries},
+        {"seed", required_argument, nullptr, kSeed},
+        {"bad", required_argument, nullptr, kBad},
+        {"farm", required_argument, nullptr, kFarm},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
+    };
     UsageLogGen::Options options;
     std::string out;
     std::string farm;
     bool haveEntries = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            PrintHelp(std::cout);
-            return 0;
-        }
-        if (arg != "--out" && arg != "--entries" && arg != "--seed" && arg != "--bad" &&
-            arg != "--farm") {
-            return UsageError("unknown argument '" + std::string(arg) + "'");
-        }
-        if (i + 1 >= argc) {
-            return UsageError(std::string(arg) + " needs a value");
-        }
-        const std::string_view value = argv[++i];
-        if (arg == "--out") {
-            out = value;
-        } else if (arg == "--farm") {
-            farm = value;
-        } else if (arg == "--entries") {
-            if (!ParseCount(value, options.entries)) {
-                return UsageError("--entries wants a whole number, not '" + std::string(value) +
-                                  "'");
+    // The leading ':' keeps getopt quiet, so every error reads the same.
+    int opt;
+    while ((opt = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        switch (opt) {
+            case 'h':
+                PrintHelp(std::cout);
+                return 0;
+            case kVersion:
+                std::cout << "usagelog-gen " << KOLVE_VERSION << "\n";
+                return 0;
+            case kOut:
+                out = value;
+                break;
+            case kFarm:
+                farm = value;
+                break;
+            case kEntries:
+                if (!ParseCount(value, options.entries)) {
+                    return UsageError("--entries wants a whole number, not '" + std::string(value) +
+                                      "'");
+                }
+                haveEntries = true;
+                break;
+            case kSeed:
+                if (!ParseCount(value, options.seed)) {
+                    return UsageError("--seed wants a whole number, not '" + std::string(value) +
+                                      "'");
+                }
+                break;
+            case kBad: {
+                const auto defect = UsageLogGen::ParseDefectAt(value);
+                if (!defect) {
+                    return UsageError("--bad wants KIND or KIND@INDEX, not '" + std::string(value) +
+                                      "'");
+                }
+                options.defects.push_back(*defect);
+                break;
             }
-            haveEntries = true;
-        } else if (arg == "--seed") {
-            if (!ParseCount(value, options.seed)) {
-                return UsageError("--seed wants a whole number, not '" + std::string(value) + "'");
-            }
-        } else {
-            const auto defect = UsageLogGen::ParseDefectAt(value);
-            if (!defect) {
-                return UsageError("--bad wants KIND or KIND@INDEX, not '" + std::string(value) +
-                                  "'");
-            }
-            options.defects.push_back(*defect);
+            case ':':
+                return UsageError(std::string(argv[optind - 1]) + " needs a value");
+            default:
+                // getopt names the option that refused a value in optopt.
+                if (optopt == 'h' || optopt == kVersion) {
+                    return UsageError(std::string(argv[optind - 1]) + " takes no value");
+                }
+                return UsageError("unknown argument '" + std::string(argv[optind - 1]) + "'");
         }
+    }
+    if (optind < argc) {
+        return UsageError("unknown argument '" + std::string(argv[optind]) + "'");
     }
     if (out.empty() || !haveEntries) {
         return UsageError("--out and --entries are required");

@@ -1,4 +1,5 @@
-// An absolute web address taken apart as far as site resolution needs it.
+// An absolute web address taken apart as far as site resolution needs it:
+// the parsed URI that the administration objects are opened with.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace DUVEzo {
+namespace DUVEzo::platform {
 
 struct SiteAddress {
     std::string Scheme;  // lower case
@@ -22,4 +23,4 @@ std::optional<SiteAddress> ParseSiteAddress(std::string_view text);
 // ASCII lower case, for names compared without regard to case.
 std::string AsciiLower(std::string_view text);
 
-}  // namespace DUVEzo
+}  // namespace DUVEzo::platform

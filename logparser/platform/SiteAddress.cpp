@@ -1,6 +1,6 @@
-#include "SiteAddress.h"
+#include "platform/SiteAddress.h"
 
-namespace DUVEzo {
+namespace DUVEzo::platform {
 namespace {
 
 bool IsAlpha(char c) {
@@ -110,4 +110,4 @@ std::optional<SiteAddress> ParseSiteAddress(std::string_view text) {
     return address;
 }
 
-}  // namespace DUVEzo
+}  // namespace DUVEzo::platform
