@@ -103,6 +103,31 @@ TEST_F(PrintedPagesTest, GridPictureCentredAt1500) {
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "19,1"), texts.end());
 }
 
+// A picture wider than the drawing area starts at its left edge, so the
+// data starts on the paper instead of right of centre.
+TEST_F(PrintedPagesTest, GridPictureWiderThanTheAreaStartsAtItsLeftEdge) {
+    struct Case {
+        double colWidth;  // the heading column and one data column of this width
+        double x;
+    };
+    const Case cases[] = {
+        {3990, 10},  // 7980 wide: fits, centred
+        {4020, 0},   // 8040 wide: 40 too wide
+        {9000, 0},   // the heading column alone is wider
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colWidth);
+        grid = FakeGrid::Filled(3, 2, 270, c.colWidth);
+        printer->ClearRecordedPages();
+        PrintAll();
+        ASSERT_FALSE(printer->RecordedPages().empty());
+        const auto places = All<ops::Place>(printer->RecordedPages()[0]);
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_DOUBLE_EQ(places[0].x, c.x);
+        EXPECT_DOUBLE_EQ(places[0].y, 1500);
+    }
+}
+
 TEST_F(PrintedPagesTest, PageNumberCorners) {
     struct Case {
         const char* where;
