@@ -153,12 +153,24 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
     }
     try {
         Printer& current = Printers::Current();
-        current.SetPaperSize(o.a4 ? kPaperA4 : kPaperLetter);
+        if (o.paperGiven || current.Kind() != PrinterKind::SystemQueue) {
+            current.SetPaperSize(o.a4 ? kPaperA4 : kPaperLetter);
+        }
         current.SetOrientation(o.landscape ? 2 : 1);
     } catch (const std::exception& e) {
         Say(QStringLiteral("cannot set up the printer: %1").arg(QString::fromLocal8Bit(e.what())));
         return kExitFailed;
     }
+
+    // The job's and the PDF's title: the report's first title, else the input's name.
+    QString documentName = QFileInfo(o.csvPath.isEmpty() ? o.dbPath : o.csvPath).fileName();
+    for (const TitleOptions& t : o.titles) {
+        if (!t.text.isEmpty()) {
+            documentName = t.text;
+            break;
+        }
+    }
+    Printers::SetDocumentName(documentName);
 
     VSFlexGrid grid;
     FillGrid(grid, table, GridSizing{o.rowHeight, o.colWidth});

@@ -1,7 +1,9 @@
 // The printer: a drawing surface over a QPrinter (a system queue or a PDF
 // file), or a recording-only printer that writes nothing. Drawing is replayed
 // at once as vectors; a sheet is started only when something is drawn on it,
-// so a NewPage that nothing follows adds no sheet. Failures raise
+// so a NewPage that nothing follows adds no sheet. A queue's job is drawn
+// into a private PDF and handed to the spooler at EndDoc, so a job the
+// system refuses fails there, with its reason. Failures raise
 // PlatformError 482 (the job) or 380 (a setting).
 #pragma once
 
@@ -102,6 +104,9 @@ class Printer : public SurfaceCommon<PrinterSurface> {
     bool sheetOpen_ = false;    // something is drawn on the current sheet
     bool layoutDirty_ = false;  // paper or orientation changed since the sheet began
     int sheetsInJob_ = 0;
+    int jobCopies_ = 1;  // a running job keeps the settings it began with
+    int jobDuplex_ = 1;
+    int jobPaper_ = 9;
     int jobsEnded_ = 0;
     int sheetsPrinted_ = 0;
 
