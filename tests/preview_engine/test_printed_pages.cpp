@@ -4,9 +4,13 @@
 
 #include <KOLVEPreview/IPrinter.h>
 
+#include <QFile>
+#include <QStringList>
+
 #include "EngineFixture.h"
 #include "engine/PrintGeneralFucntions.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {
@@ -263,6 +267,48 @@ TEST_F(PrintedPagesTest, StoppedJobLeavesNothingForTheNext) {
     EXPECT_EQ(printer->JobsEnded(), 1);
     ASSERT_EQ(printer->RecordedPages().size(), 3u);
     EXPECT_NE(FindText(printer->RecordedPages()[0], PageOfText(1, 3)), nullptr);
+}
+
+// Each step reaches the printer only when it draws: with the printer gone,
+// every drawing step that has something to draw reports it, then the job's
+// own NewPage ends the loop.
+TEST_F(PrintedPagesTest, AMissingPrinterIsReportedByEachStepThatUsesIt) {
+    struct Case {
+        const char* name;
+        const char* pageNoPos;
+        const char* title1;
+        bool separator;
+        const char* sources;
+    };
+    const Case cases[] = {
+        {"page number only", "Bottom Right", "", false,
+         "PrintPageNo SendDataToPrinter PrintAllPages"},
+        {"page number and title", "Top Left", "Visits", false,
+         "PrintPageNo PrintReportHeader SendDataToPrinter PrintAllPages"},
+        {"separator alone", "", "", true, "PrintReportHeader SendDataToPrinter PrintAllPages"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Printers::UnregisterAll();
+        printer = &UsePrinterWithDrawingArea(8000, 6000);
+        CalculagePrintDataSettings();
+        PrintControlVariables& s = Settings();
+        s.strPageNoPos = QLatin1String(c.pageNoPos);
+        s.strTitle1 = QLatin1String(c.title1);
+        s.bTitleSeprator = c.separator;
+        s.bPreviewMode = false;
+        QFile::remove(logPath);
+        messages.clear();
+
+        Printers::UnregisterAll();
+        PrintAllPages(Status().SData(), Status().pbSource());
+        QStringList sources;
+        for (const QString& line : LogLines()) {
+            sources << line.section('\t', 1, 1).section('.', 2);
+        }
+        EXPECT_EQ(sources.join(' ').toStdString(), c.sources);
+        EXPECT_EQ(messages.size(), static_cast<size_t>(sources.size()));
+    }
 }
 
 TEST_F(PrintedPagesTest, PreviewModeDrivesNoStatusWindow) {
