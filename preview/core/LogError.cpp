@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/PrintControlVariables.h"
+#include "platform/base/PlatformState.h"
 #include "platform/forms/MessageBox.h"
 
 namespace KOLVEPreview {
@@ -15,6 +16,11 @@ namespace KOLVEPreview {
 namespace {
 
 const QString kTitle = QStringLiteral("KOLVE Preview");
+
+// How many reports of this thread have their message box up.
+struct ReportsShown {
+    int count = 0;
+};
 
 // The general date text: short date, a blank, long time. Qt's long time
 // carries the time zone, which the general date never shows.
@@ -63,6 +69,12 @@ void LogError(QString number, QString description, QString source) {
                          QStringLiteral("\r\nError: ") + number + QStringLiteral(" - ") +
                          description;
     try {
+        ReportsShown& shown = PlatformState::ForThisThread().Slot<ReportsShown>();
+        ++shown.count;
+        struct Closed {
+            ReportsShown& shown;
+            ~Closed() { --shown.count; }
+        } closed{shown};
         MsgBox(text, msgbox::kOkOnly | msgbox::kInformation, kTitle);
     } catch (const std::exception& error) {
         // A box that cannot be shown must not hide the failure: it still gets logged.
@@ -75,6 +87,10 @@ void LogError(QString number, QString description, QString source) {
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         std::fflush(stderr);
     }
+}
+
+bool ReportingFailure() {
+    return PlatformState::ForThisThread().Slot<ReportsShown>().count > 0;
 }
 
 FailureInfo DescribeFailure(const std::exception& error) {

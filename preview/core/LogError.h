@@ -26,6 +26,11 @@ QString SourceText(int module, const QString& procedure);
 // the file cannot be written, the line goes to standard error instead.
 void LogError(QString number, QString description, QString source);
 
+// True while a report's message box is up, and while the activation that
+// its closing raises runs: a window ignores those activations, so a failed
+// step does not run again under another name before its caller has reported.
+bool ReportingFailure();
+
 // The log line without its CR LF: date and time, tab, PrinterComponent.<source>,
 // tab, number, tab, description.
 QString ErrorLogLine(const QString& number, const QString& description, const QString& source);

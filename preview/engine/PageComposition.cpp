@@ -1,7 +1,5 @@
 #include "engine/PageComposition.h"
 
-#include <cmath>
-
 #include "core/Numeric.h"
 #include "core/PrintControlVariables.h"
 
@@ -105,7 +103,9 @@ void DrawHeader(DrawingSurface& surface, const SheetRules& rules) {
 }
 
 void PlaceGrid(DrawingSurface& surface, const Picture& grid, double gridWidth, double areaWidth) {
-    const double x = ToLong(std::fabs(areaWidth / 2 - gridWidth / 2));
+    // A picture wider than the area starts at its left edge: centred by the
+    // distance alone, it would start right of centre and run off the sheet.
+    const double x = gridWidth > areaWidth ? 0.0 : ToLong(areaWidth / 2 - gridWidth / 2);
     surface.PaintPicture(grid, x, kGridTop);
 }
 

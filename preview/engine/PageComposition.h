@@ -54,7 +54,8 @@ void DrawPageNumber(DrawingSurface& surface, const SheetRules& rules, const QStr
 // The title lines, the date line and the separator as the record asks.
 void DrawHeader(DrawingSurface& surface, const SheetRules& rules);
 
-// The grid picture at kGridTop, centred across a drawing area areaWidth wide.
+// The grid picture at kGridTop, centred across a drawing area areaWidth wide,
+// or at its left edge when the picture is wider.
 void PlaceGrid(DrawingSurface& surface, const Picture& grid, double gridWidth, double areaWidth);
 
 }  // namespace KOLVEPreview::sheet

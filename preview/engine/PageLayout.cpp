@@ -84,10 +84,11 @@ qint16 PageLayout::ChooseMode(qint32 totalWidth, double drawingWidth, qint16 row
     // The width test takes the full drawing width although bands are cut to
     // W: a grid between the two is not split.
     const bool fitsWidth = totalWidth <= drawingWidth;
-    if (fitsWidth) {
-        return rowPages == 1 ? LayoutMode::kOnePage : LayoutMode::kRows;
+    if (rowPages == 1) {
+        return fitsWidth ? LayoutMode::kOnePage : LayoutMode::kColumns;
     }
-    return rowPages == 1 ? LayoutMode::kColumns : LayoutMode::kBoth;
+    // An estimate of 0 or less (no page height left) is neither case: both cuts.
+    return fitsWidth && rowPages > 1 ? LayoutMode::kRows : LayoutMode::kBoth;
 }
 
 void PageLayout::OnePage(PrintSettingsFields& s) const {

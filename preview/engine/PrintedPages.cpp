@@ -8,6 +8,42 @@
 
 namespace KOLVEPreview {
 
+namespace {
+
+// The current printer, reached afresh at each drawing step: a header with
+// nothing to draw never touches it, so a missing printer is reported only by
+// the steps that use one.
+class CurrentPrinterSurface final : public DrawingSurface {
+  public:
+    double ScaleWidth() const override { return Printers::Current().ScaleWidth(); }
+    double ScaleHeight() const override { return Printers::Current().ScaleHeight(); }
+    double CurrentX() const override { return Printers::Current().CurrentX(); }
+    double CurrentY() const override { return Printers::Current().CurrentY(); }
+    void SetCurrentX(double x) override { Printers::Current().SetCurrentX(x); }
+    void SetCurrentY(double y) override { Printers::Current().SetCurrentY(y); }
+    QString FontName() const override { return Printers::Current().FontName(); }
+    double FontSize() const override { return Printers::Current().FontSize(); }
+    bool FontBold() const override { return Printers::Current().FontBold(); }
+    void SetFontName(const QString& name) override { Printers::Current().SetFontName(name); }
+    void SetFontSize(double points) override { Printers::Current().SetFontSize(points); }
+    void SetFontBold(bool bold) override { Printers::Current().SetFontBold(bold); }
+    double TextWidth(const QString& text) const override {
+        return Printers::Current().TextWidth(text);
+    }
+    double TextHeight(const QString& text) const override {
+        return Printers::Current().TextHeight(text);
+    }
+    void Print(const QString& text) override { Printers::Current().Print(text); }
+    void Line(double x1, double y1, double x2, double y2, unsigned color) override {
+        Printers::Current().Line(x1, y1, x2, y2, color);
+    }
+    void PaintPicture(const Picture& picture, double x, double y) override {
+        Printers::Current().PaintPicture(picture, x, y);
+    }
+};
+
+}  // namespace
+
 void PrintPageNo(qint16 pageNo) {
     Catching(EngineSource("PrintPageNo"), [&] {
         const PrintControlVariables& s = Settings();
@@ -20,8 +56,10 @@ void PrintPageNo(qint16 pageNo) {
 }
 
 void PrintReportHeader() {
-    Catching(EngineSource("PrintReportHeader"),
-             [] { sheet::DrawHeader(Printers::Current(), sheet::kPrintedSheet); });
+    Catching(EngineSource("PrintReportHeader"), [] {
+        CurrentPrinterSurface printer;
+        sheet::DrawHeader(printer, sheet::kPrintedSheet);
+    });
 }
 
 void SendDataToPrinter(GridControl& grid, PictureBox& box, float sSCol, float sECol, float sSRow,
@@ -46,7 +84,6 @@ void SendDataToPrinter(GridControl& grid, PictureBox& box, float sSCol, float sE
 void PrintAllPages(GridControl& grid, PictureBox& box) {
     const bool ended = Catching(EngineSource("PrintAllPages"), [&] {
         PrintControlVariables& s = Settings();
-        Printer& printer = Printers::Current();
         const int total = s.iTotalPages;
         for (int p = 1; p <= total; ++p) {
             if (!s.bPreviewMode) {
@@ -60,10 +97,10 @@ void PrintAllPages(GridControl& grid, PictureBox& box) {
             const DataInfoRec page = s.DataInfo(p);
             SendDataToPrinter(grid, box, page.sSCol, page.sECol, page.sSRow, page.sERow);
             // A NewPage that nothing follows adds no sheet, so the last one is harmless.
-            printer.NewPage();
+            Printers::Current().NewPage();
             LetMessagesThrough();
         }
-        printer.EndDoc();
+        Printers::Current().EndDoc();
     });
     if (!ended && Printers::HasCurrent()) {
         // The loop stopped before EndDoc: drop the unfinished job, or its

@@ -28,7 +28,8 @@ const char* const kPositions[] = {"Top Left", "Top Right", "Bottom Left", "Botto
 frmPageSettings::frmPageSettings() : Form(PageSettingsDesign()) {}
 
 void frmPageSettings::CreateControls(QWidget& client) {
-    chkPageNo_ = &AddCheckBox(client, QStringLiteral("Page No"), {50, 160, 975, 375});
+    // Up to the list (the design's 975 cuts "Page No" at Qt's font).
+    chkPageNo_ = &AddCheckBox(client, QStringLiteral("Page No"), {50, 160, 1260, 375});
     cbPageAlign_ = &AddDropDownList(client, {1360, 240, 2535, 315});
     cmdOption_.Clear();
     cmdOption_.Add(AddCommandButton(client, QStringLiteral("&Ok"), {1680, 960, 1095, 375}));

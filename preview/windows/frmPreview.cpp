@@ -72,6 +72,7 @@ void frmPreview::CreateControls(QWidget& client) {
                                        {kMoveLefts[i], 50, 495, 325}));
     }
     c.lbPageNo = &AddLabel(client, QStringLiteral("Page 1 of 1"), {9720, 100, 1545, 195});
+    AtLeastOneLineHigh(*c.lbPageNo);
 
     c.pbBase.SetBorderStyle(1);
     c.pbBase.SetBackColor(client.palette().color(QPalette::Dark));
@@ -147,7 +148,7 @@ void frmPreview::OnLoad() {
 }
 
 void frmPreview::OnActivate() {
-    if (reporting_ || activating_) {
+    if (activating_ || ReportingFailure()) {
         return;
     }
     activating_ = true;
@@ -205,8 +206,13 @@ void frmPreview::ViewportResized() {
     if (!bFitToWindow || !IsLoaded()) {
         return;
     }
-    LockWindowUpdate(C().pbBase.hWnd());
+    Controls& c = C();
+    LockWindowUpdate(c.pbBase.hWnd());
     SetWindowForZoomIn();
+    // The page image again, refitted: left as it was, it would keep its old
+    // size in the corner of a refitted white sheet.
+    c.pbData.SetPicture(Picture());
+    PaintSheetFitted();
     LockWindowUpdate(nullptr);
 }
 
@@ -356,11 +362,16 @@ void frmPreview::ToggleZoom() {
         bFitToWindow = true;
         c.cmdOperations[2].setText(QStringLiteral("&Zoom In"));
         SetWindowForZoomIn();
-        c.pbData.PaintPicture(c.pbTempData.GetPicture(), 500, 100, c.pbData.ScaleWidth() - 1000,
-                              c.pbData.ScaleHeight() - 200);
+        PaintSheetFitted();
     }
     SetMousePointer(kPointerDefault);
     LockWindowUpdate(nullptr);
+}
+
+void frmPreview::PaintSheetFitted() {
+    Controls& c = C();
+    c.pbData.PaintPicture(c.pbTempData.GetPicture(), 500, 100, c.pbData.ScaleWidth() - 1000,
+                          c.pbData.ScaleHeight() - 200);
 }
 
 void frmPreview::SetWindowForZoomIn() {

@@ -102,6 +102,8 @@ class frmPreview final : public Form, public PreviewWindow {
     void SetMoves(bool first, bool previous, bool next, bool last);
     void MenuOption_Click();
     void ViewportResized();
+    // The composed sheet stretched into pbData as the zoom command paints it.
+    void PaintSheetFitted();
     void ViewportMouseDown(int button);
     void HS_Change();
     void VS_Change();
@@ -123,9 +125,9 @@ class frmPreview final : public Form, public PreviewWindow {
     // The Setup command's printer dialog is open: its closing activation
     // leaves the pending re-layout for the next one.
     bool inPrinterDialog_ = false;
-    // A failure is being reported, or the window is being activated: the
-    // activations that message boxes raise meanwhile are not ours to handle.
-    bool reporting_ = false;
+    // The window is being activated: the activations that message boxes
+    // raise meanwhile are not ours to handle (nor are those of any failure's
+    // report, ReportingFailure).
     bool activating_ = false;
     // Twips per scroll step: above 1 when the overhang exceeds a 16-bit range.
     double hsUnit_ = 1, vsUnit_ = 1;

@@ -44,15 +44,10 @@ bool frmPreview::CatchingProcedure(const char* label, bool unload, Body&& body) 
         return true;
     } catch (const std::exception& error) {
         const FailureInfo info = DescribeFailure(error);
-        {
-            // The message box re-activates this window when it closes; that
-            // activation must not run the failed steps again.
-            const bool wasReporting = reporting_;
-            reporting_ = true;
-            LogError(QString::number(info.number), info.description,
-                     SourceText(Module::kPreview, QLatin1String(label)));
-            reporting_ = wasReporting;
-        }
+        // The message box re-activates this window when it closes; that
+        // activation is ignored while the report is up (ReportingFailure).
+        LogError(QString::number(info.number), info.description,
+                 SourceText(Module::kPreview, QLatin1String(label)));
         if (unload) {
             Form::Unload();
         }

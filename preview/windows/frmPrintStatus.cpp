@@ -50,6 +50,7 @@ void frmPrintStatus::CreateControls(QWidget& client) {
     // "Page 12 of 40" stays whole.
     c.lblStatus =
         &AddLabel(client, QStringLiteral("Loading Please Wait ...."), {120, 360, 4455, 195});
+    AtLeastOneLineHigh(*c.lblStatus);
     c.ProgBar = new ProgressBar(&client);
     twips::Place(*c.ProgBar, 120, 840, 4455, 255);
     c.Timer1 = &AddTimer(client, 1000, false);

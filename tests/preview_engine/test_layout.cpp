@@ -87,6 +87,10 @@ const LayoutCase kCases[] = {
     // Only the heading row, too tall for the page: one page of headings.
     {"HeadingsOnly", 1, 3, {{0, 3500}}, {}, 1, 0, 8000, 6000, 1, {{1, 0, 1, 2}}},
     {"OneRowCutIntoOnePage", 2, 3, {{1, 4000}}, {}, 1, 0, 8000, 6000, 1, {{1, 1, 1, 2}}},
+    // Drawing height 3000 or less: an estimate of 0 or less is neither one page
+    // nor more, so mode 4 (each row alone, H being 0 or less), narrow or not.
+    {"NoPageHeightLeft", 5, 3, {}, {}, 1, 0, 8000, 2500, 4, RowPages(4, 1, 2)},
+    {"PageHeightOfZero", 5, 3, {}, {}, 1, 0, 8000, 3000, 4, RowPages(4, 1, 2)},
     // Only the heading column, wider than the sheet, and rows for three pages.
     {"HeadingColumnOnlyTooWide", 28, 1, {}, {{0, 9000}}, 1, 0, 8000, 6000, 4, RowPages(27, 9, 0)},
 };

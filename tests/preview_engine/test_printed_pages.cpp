@@ -4,9 +4,13 @@
 
 #include <KOLVEPreview/IPrinter.h>
 
+#include <QFile>
+#include <QStringList>
+
 #include "EngineFixture.h"
 #include "engine/PrintGeneralFucntions.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview::testing {
 namespace {
@@ -101,6 +105,31 @@ TEST_F(PrintedPagesTest, GridPictureCentredAt1500) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "18,2"), texts.end());
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "9,1"), texts.end());
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "19,1"), texts.end());
+}
+
+// A picture wider than the drawing area starts at its left edge, so the
+// data starts on the paper instead of right of centre.
+TEST_F(PrintedPagesTest, GridPictureWiderThanTheAreaStartsAtItsLeftEdge) {
+    struct Case {
+        double colWidth;  // the heading column and one data column of this width
+        double x;
+    };
+    const Case cases[] = {
+        {3990, 10},  // 7980 wide: fits, centred
+        {4020, 0},   // 8040 wide: 40 too wide
+        {9000, 0},   // the heading column alone is wider
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colWidth);
+        grid = FakeGrid::Filled(3, 2, 270, c.colWidth);
+        printer->ClearRecordedPages();
+        PrintAll();
+        ASSERT_FALSE(printer->RecordedPages().empty());
+        const auto places = All<ops::Place>(printer->RecordedPages()[0]);
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_DOUBLE_EQ(places[0].x, c.x);
+        EXPECT_DOUBLE_EQ(places[0].y, 1500);
+    }
 }
 
 TEST_F(PrintedPagesTest, PageNumberCorners) {
@@ -238,6 +267,48 @@ TEST_F(PrintedPagesTest, StoppedJobLeavesNothingForTheNext) {
     EXPECT_EQ(printer->JobsEnded(), 1);
     ASSERT_EQ(printer->RecordedPages().size(), 3u);
     EXPECT_NE(FindText(printer->RecordedPages()[0], PageOfText(1, 3)), nullptr);
+}
+
+// Each step reaches the printer only when it draws: with the printer gone,
+// every drawing step that has something to draw reports it, then the job's
+// own NewPage ends the loop.
+TEST_F(PrintedPagesTest, AMissingPrinterIsReportedByEachStepThatUsesIt) {
+    struct Case {
+        const char* name;
+        const char* pageNoPos;
+        const char* title1;
+        bool separator;
+        const char* sources;
+    };
+    const Case cases[] = {
+        {"page number only", "Bottom Right", "", false,
+         "PrintPageNo SendDataToPrinter PrintAllPages"},
+        {"page number and title", "Top Left", "Visits", false,
+         "PrintPageNo PrintReportHeader SendDataToPrinter PrintAllPages"},
+        {"separator alone", "", "", true, "PrintReportHeader SendDataToPrinter PrintAllPages"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Printers::UnregisterAll();
+        printer = &UsePrinterWithDrawingArea(8000, 6000);
+        CalculagePrintDataSettings();
+        PrintControlVariables& s = Settings();
+        s.strPageNoPos = QLatin1String(c.pageNoPos);
+        s.strTitle1 = QLatin1String(c.title1);
+        s.bTitleSeprator = c.separator;
+        s.bPreviewMode = false;
+        QFile::remove(logPath);
+        messages.clear();
+
+        Printers::UnregisterAll();
+        PrintAllPages(Status().SData(), Status().pbSource());
+        QStringList sources;
+        for (const QString& line : LogLines()) {
+            sources << line.section('\t', 1, 1).section('.', 2);
+        }
+        EXPECT_EQ(sources.join(' ').toStdString(), c.sources);
+        EXPECT_EQ(messages.size(), static_cast<size_t>(sources.size()));
+    }
 }
 
 TEST_F(PrintedPagesTest, PreviewModeDrivesNoStatusWindow) {

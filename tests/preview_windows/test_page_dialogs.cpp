@@ -1,6 +1,7 @@
 // The page number settings and page selection dialogs on their own.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -10,6 +11,47 @@ namespace KOLVEPreview::testing {
 namespace {
 
 using PageDialogsTest = WindowsTest;
+
+// Qt's fonts are larger than the designs': the small labels and the check
+// box are wide enough for their texts and a line of their font high, so no
+// caption is cut ("Page Nc") and no descender lost.
+TEST_F(PageDialogsTest, SmallCaptionsHaveRoomAtQtsFont) {
+    MakeReport(130, 4);
+    struct Case {
+        const char* name;
+        std::function<QWidget&()> control;
+        std::function<void(const QString&)> setText;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"lbPageNo",
+         [&]() -> QWidget& { return Preview().lbPageNo(); },
+         [&](const QString& t) { Preview().lbPageNo().setText(t); },
+         {"Page 1 of 1", "Page 99 of 99"}},
+        {"lblStatus",
+         [&]() -> QWidget& { return PrintStatus().lblStatus(); },
+         [&](const QString& t) { PrintStatus().lblStatus().setText(t); },
+         {"Loading Please Wait ....", "Page 12 of 40", "Page 1 of 1 is Printing"}},
+        {"chkPageNo",
+         [&]() -> QWidget& { return PageSettings().chkPageNo(); },
+         [&](const QString& t) { PageSettings().chkPageNo().setText(t); },
+         {"Page No"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& text : c.texts) {
+            SCOPED_TRACE(text.toStdString());
+            c.setText(text);
+            QWidget& control = c.control();
+            EXPECT_GE(control.width(), control.sizeHint().width());
+            EXPECT_GE(control.height(), control.fontMetrics().height());
+        }
+    }
+    SavePng(PageSettings().Widget(), QStringLiteral("page-settings"));
+    // The page label still ends above the viewport.
+    EXPECT_LE(twips::Top(Preview().lbPageNo()) + twips::Height(Preview().lbPageNo()),
+              Preview().pbBase().Top());
+}
 
 TEST_F(PageDialogsTest, PageSettingsOpenFromTheStoredPosition) {
     struct Case {

@@ -182,7 +182,7 @@ TEST_F(PreviewPageTest, GridPictureIsFramedCentredAt1500AndPresentedPerView) {
     });
 }
 
-TEST_F(PreviewPageTest, AGridWiderThanTheDrawingAreaStartsAtHalfItsExcess) {
+TEST_F(PreviewPageTest, AGridWiderThanTheDrawingAreaStartsAtTheSheetsLeftEdge) {
     MakeReport(5, 1);
     grid->SetColWidth(1, 16000);
     WithPreview([&](frmPreview& p) {
@@ -190,8 +190,7 @@ TEST_F(PreviewPageTest, AGridWiderThanTheDrawingAreaStartsAtHalfItsExcess) {
         ASSERT_GT(gridPicture.ScaleWidth(), printer->ScaleWidth());
         const auto placed = OpsOf<ops::Place>(p.pbTempData().GetPicture().Operations());
         ASSERT_EQ(placed.size(), 1u);
-        EXPECT_EQ(placed[0].x,
-                  std::nearbyint((gridPicture.ScaleWidth() - printer->ScaleWidth()) / 2));
+        EXPECT_EQ(placed[0].x, 0);
         EXPECT_EQ(placed[0].y, 1500);
     });
 }

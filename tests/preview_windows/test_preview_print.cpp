@@ -301,5 +301,31 @@ TEST_F(PreviewPrintTest, AFailureIsReportedOnceUnderItsSourceAndClosesThePreview
     }
 }
 
+// The printer dialog's report raises an activation when its message box
+// closes; the window ignores it, so the command itself reports next, under
+// its own name, and nothing runs under the activation's.
+TEST_F(PreviewPrintTest, SetupWithAVanishedPrinterReportsTheDialogThenTheCommand) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("errors.log");
+    MakeReport(130, 4);
+    component->SetErrorLogFile(log);
+    WithPreview([&](frmPreview& p) {
+        Printers::UnregisterAll();
+        Click(p.cmdOperations(1));
+        EXPECT_FALSE(p.IsLoaded());
+    });
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList sources;
+    for (const QString& line :
+         QString::fromLocal8Bit(file.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
+        sources << line.section('\t', 1, 1);
+    }
+    EXPECT_EQ(sources.join(' ').toStdString(),
+              "PrinterComponent.9006.ShowPrinterDlg PrinterComponent.9003.ShowPrintSetup");
+    EXPECT_EQ(messages.size(), 2u);
+    printer = &Printers::RegisterRecordingPrinter(QStringLiteral("Recorder"));
+}
+
 }  // namespace
 }  // namespace KOLVEPreview::testing

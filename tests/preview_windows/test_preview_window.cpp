@@ -218,18 +218,25 @@ TEST_F(PreviewWindowTest, ZoomSwitchesViewsAndScrollsTheActualSizePage) {
     });
 }
 
+// In the fitted view the page image is painted again into the refitted box,
+// as the zoom command paints it; at actual size nothing changes.
 TEST_F(PreviewWindowTest, ViewportResizeRefitsOnlyTheFittedView) {
     MakeReport(130, 4);
     WithPreview([&](frmPreview& p) {
         PictureBox& page = p.pbData();
         const double fittedWidth = page.Width();
-        const size_t drawn = page.Drawings().size();
         p.SetWindowState(2);
         QCoreApplication::processEvents();
         ASSERT_GT(p.ScaleWidth(), 11490);
         EXPECT_GT(page.Width(), fittedWidth);
         EXPECT_LE(page.Height(), p.pbBase().ScaleHeight() - 120);
-        EXPECT_EQ(page.Drawings().size(), drawn);  // not painted again
+        const auto painted = std::get_if<ops::Place>(&page.Drawings().back());
+        ASSERT_NE(painted, nullptr);
+        EXPECT_EQ(page.Drawings().size(), 1u);
+        EXPECT_EQ(painted->w, page.ScaleWidth() - 1000);
+        EXPECT_EQ(painted->h, page.ScaleHeight() - 200);
+        EXPECT_EQ(painted->picture->Operations().size(),
+                  p.pbTempData().GetPicture().Operations().size());
 
         Click(p.cmdOperations(2));
         const int max = p.VS().Max();
@@ -237,6 +244,47 @@ TEST_F(PreviewWindowTest, ViewportResizeRefitsOnlyTheFittedView) {
         QCoreApplication::processEvents();
         EXPECT_EQ(p.VS().Max(), max);
         EXPECT_EQ(page.Width(), printer->Width());
+    });
+}
+
+// A box's origin is inside its border: the page sits in the viewport's
+// drawing area and is clipped to it, so a scrolled page never paints over
+// the viewport's border.
+TEST_F(PreviewWindowTest, ThePageIsPlacedInsideTheViewportsBorder) {
+    MakeReport(130, 4);
+    WithPreview([&](frmPreview& p) {
+        QWidget* viewport = p.pbBase().Widget();
+        QWidget* page = p.pbData().Widget();
+        const int border = TwipsToPixels(p.pbBase().Width() - p.pbBase().ScaleWidth()) / 2;
+        ASSERT_GT(border, 0);
+        EXPECT_EQ(page->mapTo(viewport, QPoint(0, 0)),
+                  QPoint(TwipsToPixels(p.pbData().Left()) + border,
+                         TwipsToPixels(p.pbData().Top()) + border));
+        Click(p.cmdOperations(2));  // actual size, scrolled
+        p.HS().setValue(p.HS().Max());
+        ASSERT_LT(p.pbData().Left(), 0);
+        const QRect clip = page->parentWidget()->geometry();
+        EXPECT_EQ(clip, viewport->rect().adjusted(border, border, -border, -border));
+    });
+}
+
+// The border is fixed: a resize from outside (a drag) is undone while the
+// window is in its normal state; maximising still works.
+TEST_F(PreviewWindowTest, TheFixedBorderRefusesResizingButNotMaximising) {
+    MakeReport(30, 4);
+    WithPreview([&](frmPreview& p) {
+        QWidget& window = p.Widget();
+        const QSize designed = window.size();
+        window.resize(designed + QSize(120, 80));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.size(), designed);
+
+        p.SetWindowState(2);
+        QCoreApplication::processEvents();
+        EXPECT_GT(window.width(), designed.width());
+        p.SetWindowState(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.size(), designed);
     });
 }
 

@@ -263,6 +263,7 @@ ParseResult ParseReportArguments(const QList<QByteArray>& rawArguments) {
                 return fail(QStringLiteral("--paper must be letter or a4"));
             }
             o.a4 = paper == "a4";
+            o.paperGiven = true;
         } else if (arg == "--row-height") {
             if (!ParseLength(value, o.rowHeight)) {
                 return fail(QStringLiteral("--row-height must be a length in twips above 0"));
@@ -342,7 +343,8 @@ QString UsageText() {
         "  --start-row N         first data row (1-based) for a report that fits one page\n"
         "  --page-number POS     \"Top Left\", \"Top Right\", \"Bottom Left\", \"Bottom Right\"\n"
         "                        or none (default: the component's own, Bottom Right)\n"
-        "  --paper P             letter (default) or a4\n"
+        "  --paper P             letter or a4 (default: the printer queue's own paper;\n"
+        "                        letter for a PDF)\n"
         "  --landscape           landscape orientation\n"
         "  --row-height TWIPS    every row this high (default: sized to the grid's font)\n"
         "  --col-width TWIPS     every column this wide (default: its widest text)\n"

@@ -42,6 +42,7 @@ struct ReportOptions {
     QByteArray errorLog;
 
     bool a4 = false;
+    bool paperGiven = false;  // else a queue keeps its own paper
     bool landscape = false;
     double rowHeight = 0;  // twips; 0: sized to the font
     double colWidth = 0;   // twips; 0: sized to the widest text

@@ -189,9 +189,11 @@ int RunReport(const ReportOptions& o, ReportTable table) {
     }
     try {
         Printer& current = Printers::Current();
-        current.SetPaperSize(o.a4 ? kPaperA4 : kPaperLetter);
+        if (o.paperGiven || current.Kind() != PrinterKind::SystemQueue) {
+            current.SetPaperSize(o.a4 ? kPaperA4 : kPaperLetter);
+        }
         current.SetOrientation(o.landscape ? 2 : 1);
-        current.SetDocumentName(JobName(o));
+        Printers::SetDocumentName(JobName(o));
     } catch (const std::exception& e) {
         Say(QStringLiteral("cannot set up the printer: %1").arg(QString::fromLocal8Bit(e.what())));
         return kExitFailed;

@@ -5,6 +5,7 @@
 // to know them.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -59,6 +60,9 @@ class PlatformState {
     std::vector<std::unique_ptr<Printer>> printers;
     int currentPrinter = -1;
     bool systemQueuesListed = false;
+    // The name the host gives its documents: the queue's job title and the
+    // PDF's Title. Empty: the library's own name.
+    QString documentName;
 
     std::unique_ptr<FontCache> fonts;
 

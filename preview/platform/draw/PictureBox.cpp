@@ -111,6 +111,9 @@ void PictureBox::SetBorderStyle(int style) {
                             QString("Invalid property value: BorderStyle %1").arg(style));
     }
     borderStyle_ = style;
+    if (widget_) {
+        widget_->PlaceChildArea();
+    }
     Changed();
 }
 
@@ -120,6 +123,9 @@ void PictureBox::SetAppearance(int appearance) {
                             QString("Invalid property value: Appearance %1").arg(appearance));
     }
     appearance_ = appearance;
+    if (widget_) {
+        widget_->PlaceChildArea();
+    }
     Changed();
 }
 
@@ -196,6 +202,10 @@ void PictureBox::Changed() {
 }
 
 QWidget* PictureBox::Widget(QWidget* parent) {
+    // A box's origin is inside its border: boxes within it sit in its drawing area.
+    if (auto* box = qobject_cast<PictureBoxWidget*>(parent)) {
+        parent = box->ChildArea();
+    }
     if (!widget_) {
         widget_ = new PictureBoxWidget(*this, parent);
         ApplyGeometry();
@@ -219,8 +229,20 @@ void PictureBox::ApplyGeometry() {
     }
 }
 
-PictureBoxWidget::PictureBoxWidget(PictureBox& box, QWidget* parent) : QWidget(parent), box_(&box) {
+PictureBoxWidget::PictureBoxWidget(PictureBox& box, QWidget* parent)
+    : QWidget(parent), box_(&box), area_(new QWidget(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    PlaceChildArea();
+}
+
+void PictureBoxWidget::PlaceChildArea() {
+    const int border = box_ ? TwipsToPixels(box_->Border()) : 0;
+    area_->setGeometry(rect().adjusted(border, border, -border, -border));
+}
+
+void PictureBoxWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceChildArea();
 }
 
 PictureBoxWidget::~PictureBoxWidget() = default;

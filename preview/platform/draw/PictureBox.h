@@ -79,7 +79,8 @@ class PictureBox : public SurfaceCommon<DrawingSurface> {
 
     // The box's widget, made on the first call as a child of `parent`
     // (later calls may pass nullptr; a different parent reparents it). The
-    // box owns it.
+    // box owns it. Inside another box's widget it is placed in that box's
+    // drawing area, inside its border, and clipped to it.
     QWidget* Widget(QWidget* parent = nullptr);
     // The widget if there is one, else nullptr.
     QWidget* hWnd() const;
@@ -126,13 +127,18 @@ class PictureBoxWidget : public QWidget {
     // Forgets the box (it is going away).
     void Detach() { box_ = nullptr; }
     void Invalidate();
+    // Where the widgets of boxes inside this one live: the drawing area.
+    QWidget* ChildArea() const { return area_; }
+    void PlaceChildArea();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     PictureBox* box_;
+    QWidget* area_;  // a child: transparent, its unhandled clicks reach this widget
     QImage cache_;
     bool stale_ = true;
 };

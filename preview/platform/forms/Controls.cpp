@@ -117,6 +117,14 @@ QCheckBox& AddCheckBox(QWidget& parent, const QString& caption, const TwipsRect&
     return Placed(new QCheckBox(caption, &parent), rect);
 }
 
+void AtLeastOneLineHigh(QWidget& control) {
+    const double line =
+        PixelsToTwips(std::max(control.sizeHint().height(), control.fontMetrics().height()));
+    if (twips::Height(control) < line) {
+        twips::SetHeight(control, line);
+    }
+}
+
 QComboBox& AddDropDownList(QWidget& parent, const TwipsRect& rect) {
     auto* list = new QComboBox(&parent);
     list->setEditable(false);

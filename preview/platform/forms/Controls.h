@@ -63,6 +63,11 @@ QPushButton& AddCommandButton(QWidget& parent, const QString& caption, const Twi
 QLabel& AddLabel(QWidget& parent, const QString& caption, const TwipsRect& rect);
 QRadioButton& AddOptionButton(QWidget& parent, const QString& caption, const TwipsRect& rect);
 QCheckBox& AddCheckBox(QWidget& parent, const QString& caption, const TwipsRect& rect);
+
+// Makes a control at least one line of its font high, its top unchanged. The
+// designs' small heights were made for smaller fonts than Qt's and would cut
+// the descenders.
+void AtLeastOneLineHigh(QWidget& control);
 // A list to choose from (not editable).
 QComboBox& AddDropDownList(QWidget& parent, const TwipsRect& rect);
 ScrollBar& AddScrollBar(QWidget& parent, Qt::Orientation orientation, const TwipsRect& rect);

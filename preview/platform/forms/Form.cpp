@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/base/Application.h"
@@ -197,8 +198,10 @@ class Form::Client : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        if (form_)
+        if (form_) {
             form_->RaiseResize();
+            form_->KeepOwnSize();
+        }
     }
     void keyPressEvent(QKeyEvent* event) override {
         // With key preview the filter has raised it already.
@@ -434,9 +437,11 @@ void Form::SetTop(double top) {
 }
 void Form::SetWidth(double width) {
     twips::SetWidth(Widget(), width);
+    ownSize_ = Widget().size();
 }
 void Form::SetHeight(double height) {
     twips::SetHeight(Widget(), height);
+    ownSize_ = Widget().size();
 }
 double Form::ScaleWidth() {
     return PixelsToTwips(Widget().width());
@@ -456,6 +461,26 @@ void Form::SetClientSize(double width, double height) {
         widget.setFixedSize(size);
     else
         widget.resize(size);
+    ownSize_ = widget.size();
+}
+
+void Form::KeepOwnSize() {
+    if (design_.border != FormBorder::FixedSingle || !widget_)
+        return;
+    // Size hints cannot say "fixed, but it may be maximised": most window
+    // managers drop the maximise button of a window whose least and largest
+    // sizes are one. So any other resize while the window is in its normal
+    // state is undone, once the window system has said all it had to (a
+    // maximise may come as a resize before its change of state).
+    QTimer::singleShot(0, widget_, [this] {
+        if (!widget_ || ownSize_.isEmpty() || widget_->size() == ownSize_)
+            return;
+        const Qt::WindowStates free =
+            Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+        if (widget_->windowState() & free)
+            return;
+        widget_->resize(ownSize_);
+    });
 }
 
 void Form::CenterOnScreen() {

@@ -187,6 +187,9 @@ class Form {
     friend class KeyPreviewFilter;
     void ReportUnhandled(const std::exception_ptr& failure) noexcept;
     void RaiseResize();
+    // A fixed-single window keeps the size it gave itself while it is
+    // neither maximised nor minimised: resizing by dragging is undone.
+    void KeepOwnSize();
     bool RaiseKeyDown(int qtKey, Qt::KeyboardModifiers modifiers);
     void DiscardWidget();
 
@@ -194,6 +197,7 @@ class Form {
     QPointer<QWidget> widget_;
     QEventLoop* modalLoop_ = nullptr;
     int mousePointer_ = kPointerDefault;
+    QSize ownSize_;  // pixels, as the form last sized itself
 };
 
 // Marks a modal window that is not a Form (a message box, a print dialog)

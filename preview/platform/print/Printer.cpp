@@ -6,11 +6,13 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
+#include <QTemporaryFile>
 
 #include "platform/base/PlatformState.h"
 #include "platform/draw/OpReplayer.h"
 #include "platform/print/PaperSizes.h"
+#include "platform/print/PrintQueue.h"
+#include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
 
@@ -34,11 +36,13 @@ QPrinter::DuplexMode QtDuplex(int duplex) {
 
 }  // namespace
 
-// The painter and its replayer of a running job on a QPrinter.
+// The painter and its replayer of a running job on a QPrinter, and for a
+// queue's job the private PDF it is drawn into until the spooler takes it.
 struct Printer::Device {
     QPrinter printer{QPrinter::HighResolution};
     QPainter painter;
     std::unique_ptr<OpReplayer> replayer;
+    std::unique_ptr<QTemporaryFile> spool;
 };
 
 Printer::Printer(PrinterKind kind, QString deviceName, QString target, PageMargins margins)
@@ -202,30 +206,36 @@ void Printer::StartJob() {
         }
         PlatformState::ForThisThread().EnsureReleaseHook();
         auto device = std::make_unique<Device>();
-        QPrinter& printer = device->printer;
-        if (kind_ == PrinterKind::Pdf) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(target_);
-            // One device unit a twip: vectors and text go out unrounded.
-            printer.setResolution(1440);
-        } else {
-            printer.setPrinterName(target_);
-            if (!printer.isValid()) {
-                Fail(QString("the print queue \"%1\" is not available").arg(target_));
+        QString output = target_;
+        if (kind_ == PrinterKind::SystemQueue) {
+            // Whether the queue takes the job is known only when it is
+            // submitted at EndDoc; until then it is drawn into a file only
+            // this user can read.
+            device->spool = std::make_unique<QTemporaryFile>(
+                QDir(QDir::tempPath()).filePath(QStringLiteral("kolve-job-XXXXXX.pdf")));
+            if (!device->spool->open()) {
+                Fail(QString("cannot make the job's file: %1").arg(device->spool->errorString()));
             }
+            device->spool->close();
+            output = device->spool->fileName();
         }
+        QPrinter& printer = device->printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        // One device unit a twip: vectors and text go out unrounded.
+        printer.setResolution(1440);
         printer.setFullPage(true);
-        printer.setCopyCount(copies_);
-        printer.setDuplex(QtDuplex(duplex_));
-        printer.setDocName(documentName_);
+        if (kind_ == PrinterKind::Pdf) {
+            printer.setCopyCount(copies_);
+            printer.setDuplex(QtDuplex(duplex_));
+        }
+        printer.setDocName(Printers::DocumentName());
         printer.setCreator(QStringLiteral("KOLVE Preview"));
         device_ = std::move(device);
         ApplyLayout();
         if (!device_->painter.begin(&device_->printer)) {
             device_.reset();
-            Fail(kind_ == PrinterKind::Pdf
-                     ? QString("cannot write \"%1\"").arg(target_)
-                     : QString("the print queue \"%1\" did not start a job").arg(target_));
+            Fail(QString("cannot write \"%1\"").arg(output));
         }
         device_->replayer = std::make_unique<OpReplayer>(device_->painter);
         PlaceOrigin();
@@ -233,6 +243,9 @@ void Printer::StartJob() {
     jobActive_ = true;
     sheetsInJob_ = 1;
     jobFirstRecorded_ = recorded_.size();
+    jobCopies_ = copies_;
+    jobDuplex_ = duplex_;
+    jobPaper_ = paperSize_;
 }
 
 void Printer::FinishRecordedSheet() {
@@ -255,22 +268,31 @@ void Printer::EndDoc() {
         return;
     }
     FinishRecordedSheet();
-    bool failed = false;
+    QString failure;
     if (device_) {
         device_->replayer.reset();
-        failed = !device_->painter.end() || device_->printer.printerState() == QPrinter::Error;
-        device_.reset();
-        if (!failed && kind_ == PrinterKind::Pdf) {
-            failed = QFileInfo(target_).size() == 0;
+        const bool written = device_->painter.end() &&
+                             device_->printer.printerState() != QPrinter::Error &&
+                             QFileInfo(device_->printer.outputFileName()).size() > 0;
+        if (!written) {
+            failure = QString("the job could not be finished on \"%1\"").arg(target_);
+        } else if (kind_ == PrinterKind::SystemQueue) {
+            const std::optional<QString> refused = SubmitToQueue(
+                {target_, device_->printer.docName(), device_->printer.outputFileName(), jobCopies_,
+                 jobPaper_, jobDuplex_});
+            if (refused) {
+                failure = QString("the queue \"%1\" refused the job: %2").arg(target_, *refused);
+            }
         }
+        device_.reset();  // a queue's private file goes with it
     }
     ++jobsEnded_;
     sheetsPrinted_ += sheetsInJob_;
     jobActive_ = false;
     sheetOpen_ = false;
     sheetsInJob_ = 0;
-    if (failed) {
-        Fail(QString("the job could not be finished on \"%1\"").arg(target_));
+    if (!failure.isEmpty()) {
+        Fail(failure);
     }
 }
 

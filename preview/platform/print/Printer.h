@@ -1,7 +1,9 @@
 // The printer: a drawing surface over a QPrinter (a system queue or a PDF
 // file), or a recording-only printer that writes nothing. Drawing is replayed
 // at once as vectors; a sheet is started only when something is drawn on it,
-// so a NewPage that nothing follows adds no sheet. Failures raise
+// so a NewPage that nothing follows adds no sheet. A queue's job is drawn
+// into a private PDF and handed to the spooler at EndDoc, so a job the
+// system refuses fails there, with its reason. Failures raise
 // PlatformError 482 (the job) or 380 (a setting).
 #pragma once
 
@@ -36,9 +38,6 @@ class Printer : public SurfaceCommon<PrinterSurface> {
     // The PDF file written (system queue: the queue's name).
     const QString& Target() const { return target_; }
     void SetTarget(const QString& target);
-    // The job's name in the queue and the PDF's title, for the next job.
-    const QString& DocumentName() const { return documentName_; }
-    void SetDocumentName(const QString& name) { documentName_ = name; }
     const PageMargins& Margins() const { return margins_; }
     void SetMargins(const PageMargins& margins);
 
@@ -96,7 +95,6 @@ class Printer : public SurfaceCommon<PrinterSurface> {
     QString deviceName_;
     QString target_;
     PageMargins margins_;
-    QString documentName_ = QStringLiteral("KOLVE Preview");
     int orientation_ = 1;
     int paperSize_ = 9;
     int copies_ = 1;
@@ -106,6 +104,9 @@ class Printer : public SurfaceCommon<PrinterSurface> {
     bool sheetOpen_ = false;    // something is drawn on the current sheet
     bool layoutDirty_ = false;  // paper or orientation changed since the sheet began
     int sheetsInJob_ = 0;
+    int jobCopies_ = 1;  // a running job keeps the settings it began with
+    int jobDuplex_ = 1;
+    int jobPaper_ = 9;
     int jobsEnded_ = 0;
     int sheetsPrinted_ = 0;
 

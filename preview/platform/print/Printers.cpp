@@ -222,4 +222,13 @@ void Printers::UnregisterAll() {
     }
 }
 
+void Printers::SetDocumentName(const QString& name) {
+    PlatformState::ForThisThread().documentName = name;
+}
+
+QString Printers::DocumentName() {
+    const QString& name = PlatformState::ForThisThread().documentName;
+    return name.isEmpty() ? QStringLiteral("KOLVE Preview") : name;
+}
+
 }  // namespace KOLVEPreview

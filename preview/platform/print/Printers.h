@@ -38,6 +38,12 @@ class Printers {
     // printer falls back to the default when it was the one removed.
     static void Unregister(const QString& name);
     static void UnregisterAll();
+
+    // The name of the jobs printed from now on, on any printer of this
+    // thread: the job's title in a queue and the PDF file's Title. Empty
+    // gives back the default, "KOLVE Preview".
+    static void SetDocumentName(const QString& name);
+    static QString DocumentName();
 };
 
 }  // namespace KOLVEPreview

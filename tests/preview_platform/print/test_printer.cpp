@@ -54,6 +54,21 @@ TEST_F(PrinterTest, NothingDrawnMeansNoJob) {
     EXPECT_EQ(printer.JobsEnded(), 0);
 }
 
+TEST_F(PrinterTest, ThePdfsTitleIsTheDocumentName) {
+    const auto title = [](const QString& pdf) {
+        const auto m =
+            QRegularExpression(R"(Title:\s+(.*))").match(platformtest::Run("pdfinfo", {pdf}));
+        return m.hasMatch() ? m.captured(1).trimmed() : QString();
+    };
+    Printer& printer = Pdf();
+    for (const QString& name : {QStringLiteral("Visits by site"), QString()}) {
+        Printers::SetDocumentName(name);
+        printer.Print("x");
+        printer.EndDoc();
+        EXPECT_EQ(title(pdf), name.isEmpty() ? QStringLiteral("KOLVE Preview") : name);
+    }
+}
+
 TEST_F(PrinterTest, TextStaysTextAtItsPlaceOnTheSheet) {
     Printer& printer = Printers::RegisterPdfPrinter("PDF", pdf, PageMargins{360, 720, 360, 360});
     printer.SetFontName("Arial");
