@@ -158,11 +158,10 @@ bool ImportGuard::Open() {
         connection_.reset();
         return false;
     }
-    // Two importers that make the table at once would collide on a server.
+    // Two importers that make or widen the table at once would both add the
+    // same column: the check and the change go under one lock.
     const bool server = connection_->IsPostgres();
-    if (server) {
-        connection_->Lock("kolve-import schema");
-    }
+    connection_->Lock("kolve-import schema");
     try {
         connection_->Execute(kCreateTable);
         const auto columns =
@@ -182,14 +181,10 @@ bool ImportGuard::Open() {
             }
         }
     } catch (...) {
-        if (server) {
-            connection_->Unlock("kolve-import schema");
-        }
+        connection_->Unlock("kolve-import schema");
         throw;
     }
-    if (server) {
-        connection_->Unlock("kolve-import schema");
-    }
+    connection_->Unlock("kolve-import schema");
     return true;
 }
 
