@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include <DUVEzo/Export.h>
+
 namespace DUVEzo {
 
-class LogParser {
+class KOLVE_PARSER_EXPORT LogParser {
   public:
     // Shows one message to the user and returns when it was dismissed.
     using MessageHandler = std::function<void(std::string_view message)>;

@@ -15,17 +15,19 @@
 #include <string_view>
 #include <vector>
 
+#include <Zorvat/Application/Export.h>
+
 namespace Zorvat::Application::Data {
 
 // A failure of the database, with the database's own message as what().
-class DataError : public std::runtime_error {
+class ZORVAT_DATA_EXPORT DataError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
 // Library set-up and tear-down around the life of a client object.
 // Reference counted; both give the count after the call.
-class Initializer {
+class ZORVAT_DATA_EXPORT Initializer {
   public:
     static int Initialize();
     static int Terminate();
@@ -33,7 +35,7 @@ class Initializer {
 
 class AdoRecordset;
 
-class AdoConnection {
+class ZORVAT_DATA_EXPORT AdoConnection {
   public:
     explicit AdoConnection(std::string databasePath);
     ~AdoConnection();  // closes, committing what was added
@@ -84,7 +86,7 @@ class AdoConnection {
 };
 
 // One column of the new row, set by name: rs.Fields("SiteName") = text.
-class FieldRef {
+class ZORVAT_DATA_EXPORT FieldRef {
   public:
     FieldRef& operator=(std::string_view value);
 
@@ -95,7 +97,7 @@ class FieldRef {
     int column_;
 };
 
-class AdoRecordset {
+class ZORVAT_DATA_EXPORT AdoRecordset {
   public:
     explicit AdoRecordset(AdoConnection& connection);
     ~AdoRecordset();  // closes, committing what was added
@@ -135,6 +137,6 @@ class AdoRecordset {
 };
 
 // The schema of the two report tables, created when missing.
-void CreateReportSchema(AdoConnection& connection);
+ZORVAT_DATA_EXPORT void CreateReportSchema(AdoConnection& connection);
 
 }  // namespace Zorvat::Application::Data
