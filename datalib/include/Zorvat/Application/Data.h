@@ -77,7 +77,7 @@ class ZORVAT_DATA_EXPORT AdoConnection {
     // The same for a statement that gives rows; every value as text.
     std::vector<Row> Query(std::string_view sql, const std::vector<Value>& params = {});
 
-    class Backend;
+    class ZORVAT_DATA_NO_EXPORT Backend;
     Backend* backend() const;  // for AdoRecordset
 
   private:
@@ -127,7 +127,7 @@ class ZORVAT_DATA_EXPORT AdoRecordset {
 
     const std::string& TableName() const;
 
-    class Cursor;
+    class ZORVAT_DATA_NO_EXPORT Cursor;
 
   private:
     friend class FieldRef;
