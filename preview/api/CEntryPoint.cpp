@@ -11,6 +11,8 @@
 
 #include "core/Contracts.h"
 #include "core/LogError.h"
+#include "core/PrintControlVariables.h"
+#include "platform/grid/FlexGrid.h"
 
 struct kolve_object {
     std::unique_ptr<KOLVEPreview::Dispatch> dispatch;
@@ -156,6 +158,15 @@ kolve_grid* KOLVEPreview_CreateGrid(int32_t rows, int32_t cols) {
 }
 
 void KOLVEPreview_ReleaseGrid(kolve_grid* grid) {
+    if (grid == nullptr) {
+        return;
+    }
+    // A released grid must not stay the report's grid: the next report on
+    // this thread would read freed memory.
+    KOLVEPreview::PrintControlVariables& s = KOLVEPreview::Settings();
+    if (s.objSourceGrid == &KOLVEPreview::GridOf(grid->grid)) {
+        s.objSourceGrid = nullptr;
+    }
     delete grid;
 }
 

@@ -74,6 +74,7 @@ typedef struct kolve_variant {
 /* A grid of rows and columns (row 0 and column 0 are headings), font Arial
  * 8; NULL for a negative count or when memory runs out. */
 KOLVE_PREVIEW_EXPORT kolve_grid* KOLVEPreview_CreateGrid(int32_t rows, int32_t cols);
+/* A grid released while it is the report's grid of this thread is unset there. */
 KOLVE_PREVIEW_EXPORT void KOLVEPreview_ReleaseGrid(kolve_grid* grid);
 /* A row or column outside the grid gives 9; a negative size (but -1, which
  * gives back the default) or fixed count beyond the grid 380; a NULL grid 91.
