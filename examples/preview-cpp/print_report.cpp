@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
 
         RegisterPdfPrinter(QStringLiteral("PDF"), pdf);
         SetCurrentPrinter(QStringLiteral("PDF"));
-        SetPrinterPaper(printer::kPaperA4, printer::kLandscape);
+        SetPrinterPaper(paper::kA4, paper::kLandscape);
 
         IPrinter report;
         report.Title1(QStringLiteral("Visits by list"));

@@ -39,7 +39,7 @@ QString CurrentPrinterName() {
 void SetPrinterPaper(int paperSize, int orientation) {
     Printer& current = Printers::Current();
     // Checked first, so that a bad orientation leaves the paper as it was.
-    if (orientation != printer::kPortrait && orientation != printer::kLandscape) {
+    if (orientation != paper::kPortrait && orientation != paper::kLandscape) {
         throw PlatformError(
             kErrInvalidPropertyValue,
             QStringLiteral("Invalid property value (Orientation %1)").arg(orientation));

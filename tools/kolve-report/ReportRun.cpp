@@ -1,6 +1,8 @@
 #include "ReportRun.h"
 
+#include <KOLVEPreview/HostSettings.h>
 #include <KOLVEPreview/IPrinter.h>
+#include <KOLVEPreview/MessageBox.h>
 #include <KOLVEPreview/VSFlexGrid.h>
 
 #include <QDateTime>
@@ -12,10 +14,6 @@
 #include "CsvReader.h"
 #include "ReportGrid.h"
 #include "SqliteTableReader.h"
-#include "core/PrintControlVariables.h"
-#include "platform/forms/MessageBox.h"
-#include "platform/print/PaperSizes.h"
-#include "platform/print/Printers.h"
 
 namespace KolveReport {
 
@@ -76,15 +74,14 @@ bool CanWritePdf(const QString& path) {
 // no such printer or the PDF file cannot be written.
 bool ChoosePrinter(const ReportOptions& o) {
     if (!o.printerName.isEmpty()) {
-        const int index = Printers::IndexOf(o.printerName);
-        if (index < 0) {
+        if (!PrinterNames().contains(o.printerName)) {
             Say(QStringLiteral("no printer named \"%1\"").arg(o.printerName));
             return false;
         }
-        Printers::SetCurrent(index);
+        SetCurrentPrinter(o.printerName);
         return true;
     }
-    if (o.preview && o.pdfPath.isEmpty() && Printers::Count() > 0) {
+    if (o.preview && o.pdfPath.isEmpty() && !PrinterNames().isEmpty()) {
         return true;  // the system's default queue
     }
     // A PDF printer: the one asked for, or for a preview on a machine without
@@ -96,10 +93,11 @@ bool ChoosePrinter(const ReportOptions& o) {
         return false;
     }
     if (o.preview) {
-        Say(Printers::Count() == 0 ? QStringLiteral("no printers here; Print writes %1").arg(path)
-                                   : QStringLiteral("Print writes %1").arg(path));
+        Say(PrinterNames().isEmpty() ? QStringLiteral("no printers here; Print writes %1").arg(path)
+                                     : QStringLiteral("Print writes %1").arg(path));
     }
-    Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, path));
+    RegisterPdfPrinter(kPdfPrinterName, path);
+    SetCurrentPrinter(kPdfPrinterName);
     return true;
 }
 
@@ -152,9 +150,8 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
         return kExitUsage;
     }
     try {
-        Printer& current = Printers::Current();
-        current.SetPaperSize(o.a4 ? kPaperA4 : kPaperLetter);
-        current.SetOrientation(o.landscape ? 2 : 1);
+        SetPrinterPaper(o.a4 ? paper::kA4 : paper::kLetter,
+                        o.landscape ? paper::kLandscape : paper::kPortrait);
     } catch (const std::exception& e) {
         Say(QStringLiteral("cannot set up the printer: %1").arg(QString::fromLocal8Bit(e.what())));
         return kExitFailed;
@@ -184,16 +181,13 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
     if (o.pageNumber) {
         // The preview sets its own corner when it loads; load it first, then
         // put ours, and have it lay the report out again when it shows.
-        PrintControlVariables& s = Settings();
         try {
-            s.frmPreview().OwnerWidget();
+            SetPageNumberPosition(*o.pageNumber);
         } catch (const std::exception& e) {
             Say(QString::fromLocal8Bit(e.what()));
-            s.ReleaseWindows();
+            ReleaseWindows();
             return kExitFailed;
         }
-        s.strPageNoPos = *o.pageNumber;
-        s.bRecalcPages = true;
     }
 
     int status = kExitDone;
@@ -209,9 +203,9 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
             QFile::remove(o.pdfPath);
         }
         printer.PrintReport(o.dialog);
-        if (o.dialog && !Settings().bPrinterSelected) {
+        if (o.dialog && !PrinterSelected()) {
             Say(QStringLiteral("print setup cancelled; nothing printed"));
-        } else if (!o.pdfPath.isEmpty() && Printers::Current().DeviceName() == kPdfPrinterName) {
+        } else if (!o.pdfPath.isEmpty() && CurrentPrinterName() == kPdfPrinterName) {
             const QFileInfo after(o.pdfPath);
             if (after.size() == 0 ||
                 (o.dialog && written.isValid() && after.lastModified() == written)) {
@@ -220,7 +214,7 @@ int RunReport(const ReportOptions& o, const ReportTable& table) {
             }
         }
     }
-    Settings().ReleaseWindows();
+    ReleaseWindows();
     return failures.Count() > 0 ? kExitFailed : status;
 }
 

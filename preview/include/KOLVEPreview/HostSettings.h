@@ -11,12 +11,12 @@
 namespace KOLVEPreview {
 
 // Paper sizes and orientations by their familiar numbers.
-namespace printer {
-inline constexpr int kPaperLetter = 1;
-inline constexpr int kPaperA4 = 9;
+namespace paper {
+inline constexpr int kLetter = 1;
+inline constexpr int kA4 = 9;
 inline constexpr int kPortrait = 1;
 inline constexpr int kLandscape = 2;
-}  // namespace printer
+}  // namespace paper
 
 // The printers collection: the system's print queues, then the printers the
 // host registered.
