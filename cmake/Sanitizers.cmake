@@ -1,13 +1,30 @@
+# AddressSanitizer and UndefinedBehaviorSanitizer for the project's own
+# targets (KOLVE_SANITIZE).
+set(KOLVE_SANITIZER_COMPILE_OPTIONS "")
+set(KOLVE_SANITIZER_LINK_OPTIONS "")
 if(KOLVE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  set(KOLVE_SANITIZER_COMPILE_OPTIONS
+      -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set(KOLVE_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
 endif()
 
-# kolve_test_environment(<test names...>): the environment every test runs in,
-# so that plain ctest works as well as ./run test.
-function(kolve_test_environment)
-  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;KOLVE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KOLVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+# kolve_apply_target_flags(<dir>): puts the warning and sanitizer options on
+# every target defined in <dir> and below it. Called once, after the whole
+# tree is known.
+function(kolve_apply_target_flags dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      target_compile_options(${target} PRIVATE ${KOLVE_WARNING_OPTIONS}
+                                               ${KOLVE_SANITIZER_COMPILE_OPTIONS})
+      if(NOT type STREQUAL "OBJECT_LIBRARY" AND NOT type STREQUAL "STATIC_LIBRARY")
+        target_link_options(${target} PRIVATE ${KOLVE_SANITIZER_LINK_OPTIONS})
+      endif()
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    kolve_apply_target_flags(${child})
+  endforeach()
 endfunction()
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)
-file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

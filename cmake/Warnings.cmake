@@ -1,3 +1,3 @@
-# Warnings on for every target of the project; warnings are not errors so a
-# newer compiler cannot break a user's build, but main is kept free of them.
-add_compile_options(-Wall -Wextra)
+# Warnings for the project's own targets; warnings are not errors so a newer
+# compiler cannot break a user's build, but main is kept free of them.
+set(KOLVE_WARNING_OPTIONS -Wall -Wextra)

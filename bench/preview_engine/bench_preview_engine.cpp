@@ -1,7 +1,6 @@
 // The page engine's speed: the layout step on a million-row grid, and a
 // thousand-page direct print into a PDF file (pages per second and the
 // process's peak memory).
-#include <KOLVEPreview/VSFlexGrid.h>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -16,6 +15,7 @@
 #include "engine/PrintGeneralFucntions.h"
 #include "platform/draw/PictureBox.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/grid/FlexGrid.h"
 #include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
@@ -42,7 +42,7 @@ class BenchPreview : public PreviewWindow {
 
     bool move[4] = {};
     QString label;
-    VSFlexGrid grid;
+    FlexGrid grid;
     PictureBox box;
 };
 
@@ -64,7 +64,7 @@ class BenchPrintStatus : public PrintStatusWindow {
 
     QString caption;
     double value = 0;
-    VSFlexGrid grid;
+    FlexGrid grid;
     PictureBox box;
 };
 
@@ -117,7 +117,7 @@ void PrintAllPagesOn(benchmark::State& state, Printer& printer) {
     UseStandInWindows();
 
     // H = 16118 - 3000; heading plus 30 rows of cost 420 fill it, a 31st would not.
-    VSFlexGrid grid(pages * 30 + 1, 6);
+    FlexGrid grid(pages * 30 + 1, 6);
     for (int r = 0; r < grid.Rows(); ++r) {
         grid.SetRowHeight(r, 390);
         for (int c = 0; c < 6; ++c) {
@@ -191,14 +191,14 @@ BENCHMARK(BM_PrintAllPagesRecorded)->Arg(1000)->Unit(benchmark::kMillisecond)->I
 // columns into the working grid; and, for comparison, the working grid's
 // picture of that page (the grid control's work).
 void BM_CopyGridPage(benchmark::State& state) {
-    VSFlexGrid source(30001, 6);
+    FlexGrid source(30001, 6);
     for (int r = 0; r < source.Rows(); ++r) {
         for (int c = 0; c < 6; ++c) {
             source.SetTextMatrix(r, c, QStringLiteral("R%1 C%2").arg(r).arg(c));
         }
     }
     Settings().objSourceGrid = &source;
-    VSFlexGrid target;
+    FlexGrid target;
     float first = 1;
     for (auto _ : state) {
         CopyGrid(target, 1, 5, first, first + 29);
@@ -209,7 +209,7 @@ void BM_CopyGridPage(benchmark::State& state) {
 BENCHMARK(BM_CopyGridPage)->Unit(benchmark::kMicrosecond);
 
 void BM_WorkingGridPicture(benchmark::State& state) {
-    VSFlexGrid grid(31, 6);
+    FlexGrid grid(31, 6);
     for (int r = 0; r < grid.Rows(); ++r) {
         for (int c = 0; c < 6; ++c) {
             grid.SetTextMatrix(r, c, QStringLiteral("R%1 C%2").arg(r).arg(c));
@@ -226,7 +226,7 @@ void BM_LayoutMillionRows(benchmark::State& state) {
     Printer& printer = Printers::RegisterRecordingPrinter(QStringLiteral("Bench recorder"));
     Printers::SetCurrent(printer);
     UseStandInWindows();
-    VSFlexGrid grid(1000001, 20);
+    FlexGrid grid(1000001, 20);
     for (int c = 0; c < 20; ++c) {
         grid.SetColWidth(c, 500);
     }

@@ -3,11 +3,11 @@
 //
 // Instruction counts per picture: each /fixed run makes 1000 pictures; run
 // it under valgrind --tool=callgrind with --toggle-collect set to
-// 'KOLVEPreview::VSFlexGrid::GetPicture() const' and divide by 1000.
-#include <KOLVEPreview/VSFlexGrid.h>
+// 'KOLVEPreview::FlexGrid::GetPicture() const' and divide by 1000.
 #include <benchmark/benchmark.h>
 
 #include "QtBenchEnvironment.h"
+#include "platform/grid/FlexGrid.h"
 
 #include <QApplication>
 #include <array>
@@ -19,7 +19,7 @@ constexpr int kPageRows = 30;
 
 // The report grid as kolve-report fills it: a number column, then the six
 // columns of the visits table, with the texts an import stores.
-VSFlexGrid ReportGrid(int dataRows) {
+FlexGrid ReportGrid(int dataRows) {
     static const std::array<QString, 6> kHeadings = {
         QStringLiteral("SiteName"),      QStringLiteral("ListName"),
         QStringLiteral("Item URL"),      QStringLiteral("Accessed By"),
@@ -27,7 +27,7 @@ VSFlexGrid ReportGrid(int dataRows) {
     static const std::array<QString, 4> kUsers = {
         QStringLiteral("CONTOSO\\administrator"), QStringLiteral("CONTOSO\\j\u00FCrgen"),
         QStringLiteral("CONTOSO\\\u0152"), QStringLiteral("CONTOSO\\mary.smith")};
-    VSFlexGrid grid(dataRows + 1, 7);
+    FlexGrid grid(dataRows + 1, 7);
     grid.SetTextMatrix(0, 0, QStringLiteral("#"));
     for (int c = 0; c < 6; ++c)
         grid.SetTextMatrix(0, c + 1, kHeadings[static_cast<size_t>(c)]);
@@ -54,7 +54,7 @@ VSFlexGrid ReportGrid(int dataRows) {
 
 // One page of the source copied as the page engine copies it: heading row
 // and column, then the page's rows.
-void CopyPage(const VSFlexGrid& source, VSFlexGrid& target, int firstRow) {
+void CopyPage(const FlexGrid& source, FlexGrid& target, int firstRow) {
     target.Clear();
     target.SetRows(kPageRows + 1);
     target.SetCols(source.Cols());
@@ -79,8 +79,8 @@ void CopyPage(const VSFlexGrid& source, VSFlexGrid& target, int firstRow) {
 }
 
 // The picture of a page, pages taken in turn (each its own texts).
-void PicturesOfPages(benchmark::State& state, VSFlexGrid& source) {
-    std::vector<VSFlexGrid> pages(10);
+void PicturesOfPages(benchmark::State& state, FlexGrid& source) {
+    std::vector<FlexGrid> pages(10);
     for (size_t p = 0; p < pages.size(); ++p)
         CopyPage(source, pages[p], 1 + static_cast<int>(p) * kPageRows);
     size_t next = 0;
@@ -94,7 +94,7 @@ void PicturesOfPages(benchmark::State& state, VSFlexGrid& source) {
 
 // Columns sized to their widest text: every text fits.
 void BM_GridPicturePage(benchmark::State& state) {
-    VSFlexGrid source = ReportGrid(10 * kPageRows);
+    FlexGrid source = ReportGrid(10 * kPageRows);
     PicturesOfPages(state, source);
 }
 BENCHMARK(BM_GridPicturePage)->Unit(benchmark::kMicrosecond);
@@ -103,7 +103,7 @@ BENCHMARK(BM_GridPicturePage)->Name("BM_GridPicturePage/fixed")->Iterations(1000
 
 // Every column 1500 twips wide, as with --col-width: long texts are cut.
 void BM_GridPicturePageNarrow(benchmark::State& state) {
-    VSFlexGrid source = ReportGrid(10 * kPageRows);
+    FlexGrid source = ReportGrid(10 * kPageRows);
     for (int c = 0; c < source.Cols(); ++c)
         source.SetColWidth(c, 1500);
     PicturesOfPages(state, source);
@@ -113,8 +113,8 @@ BENCHMARK(BM_GridPicturePageNarrow)->Name("BM_GridPicturePageNarrow/fixed")->Ite
 
 // Copying a page into the working grid, which precedes every picture.
 void BM_CopyPage(benchmark::State& state) {
-    VSFlexGrid source = ReportGrid(10 * kPageRows);
-    VSFlexGrid target;
+    FlexGrid source = ReportGrid(10 * kPageRows);
+    FlexGrid target;
     int first = 1;
     for (auto _ : state) {
         CopyPage(source, target, first);
@@ -126,7 +126,7 @@ BENCHMARK(BM_CopyPage)->Unit(benchmark::kMicrosecond);
 // What the layout step reads of a million-row grid: every row's height and
 // column's width.
 void BM_SizesOfAMillionRows(benchmark::State& state) {
-    VSFlexGrid grid(1'000'001, 20);
+    FlexGrid grid(1'000'001, 20);
     for (auto _ : state) {
         double total = 0;
         for (int r = 0; r < grid.Rows(); ++r)

@@ -1,6 +1,9 @@
 // The C face of the dispatch layer. No C++ exception crosses it: every
 // failure becomes an error number and the object's last description.
 #include <KOLVEPreview/Dispatch.h>
+#include <KOLVEPreview/HostSettings.h>
+#include <KOLVEPreview/MessageBox.h>
+#include <KOLVEPreview/VSFlexGrid.h>
 #include <KOLVEPreview/kolve_preview.h>
 
 #include <cstring>
@@ -8,9 +11,16 @@
 
 #include "core/Contracts.h"
 #include "core/LogError.h"
+#include "core/PrintControlVariables.h"
+#include "platform/grid/FlexGrid.h"
 
 struct kolve_object {
     std::unique_ptr<KOLVEPreview::Dispatch> dispatch;
+    std::string lastError;
+};
+
+struct kolve_grid {
+    KOLVEPreview::VSFlexGrid grid;
     std::string lastError;
 };
 
@@ -34,8 +44,10 @@ Variant FromC(const kolve_variant& v) {
             return Variant(v.value.dbl);
         case KOLVE_VT_STRING:
             return Variant(QString::fromUtf8(v.value.str != nullptr ? v.value.str : ""));
-        case KOLVE_VT_OBJECT:
-            return Variant(static_cast<KOLVEPreview::GridControl*>(v.value.object));
+        case KOLVE_VT_OBJECT: {
+            auto* grid = static_cast<kolve_grid*>(v.value.object);
+            return Variant(grid != nullptr ? &grid->grid : nullptr);
+        }
         default:
             throw KOLVEPreview::PlatformError(458,
                                               "Variable uses an Automation type not supported");
@@ -83,26 +95,135 @@ void ToC(const Variant& v, kolve_variant& out) {
     }
 }
 
-// Runs a call; 0 or the failure's number, with its description kept.
+// Runs a call; 0 or the failure's number, with its description kept in
+// lastError when there is one to keep it in.
 template <class Body>
-int32_t Guarded(kolve_object* object, Body&& body) {
-    if (object == nullptr) {
-        return KOLVEPreview::kErrObjectNotSet;
+int32_t Run(std::string* lastError, Body&& body) {
+    if (lastError != nullptr) {
+        lastError->clear();
     }
-    object->lastError.clear();
     try {
         body();
         return 0;
     } catch (const std::exception& error) {
         const KOLVEPreview::FailureInfo info = KOLVEPreview::DescribeFailure(error);
-        object->lastError = info.description.toStdString();
+        if (lastError != nullptr) {
+            *lastError = info.description.toStdString();
+        }
         return info.number;
     }
+}
+
+// The same on an object or a grid, which must be there.
+template <class Holder, class Body>
+int32_t Guarded(Holder* holder, Body&& body) {
+    if (holder == nullptr) {
+        return KOLVEPreview::kErrObjectNotSet;
+    }
+    return Run(&holder->lastError, std::forward<Body>(body));
+}
+
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text != nullptr ? text : "");
+}
+
+// A C handler and its context, called for each message box.
+KOLVEPreview::MessageBoxHandler HandlerOf(kolve_message_handler handler, void* context) {
+    if (handler == nullptr) {
+        return {};
+    }
+    return [handler, context](const KOLVEPreview::MessageBoxRequest& request) {
+        const QByteArray title = request.title.toUtf8();
+        const QByteArray text = request.text.toUtf8();
+        return static_cast<int>(handler(context, title.constData(), text.constData()));
+    };
 }
 
 }  // namespace
 
 extern "C" {
+
+kolve_grid* KOLVEPreview_CreateGrid(int32_t rows, int32_t cols) {
+    if (rows < 0 || cols < 0) {
+        return nullptr;
+    }
+    try {
+        auto grid = std::make_unique<kolve_grid>();
+        grid->grid.SetRows(rows);
+        grid->grid.SetCols(cols);
+        return grid.release();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void KOLVEPreview_ReleaseGrid(kolve_grid* grid) {
+    if (grid == nullptr) {
+        return;
+    }
+    // A released grid must not stay the report's grid: the next report on
+    // this thread would read freed memory.
+    KOLVEPreview::PrintControlVariables& s = KOLVEPreview::Settings();
+    if (s.objSourceGrid == &KOLVEPreview::GridOf(grid->grid)) {
+        s.objSourceGrid = nullptr;
+    }
+    delete grid;
+}
+
+int32_t KOLVEPreview_GridSetText(kolve_grid* grid, int32_t row, int32_t col, const char* utf8) {
+    return Guarded(grid, [&] { grid->grid.SetTextMatrix(row, col, Utf8(utf8)); });
+}
+
+int32_t KOLVEPreview_GridSetColWidth(kolve_grid* grid, int32_t col, int32_t twips) {
+    return Guarded(grid, [&] { grid->grid.SetColWidth(col, twips); });
+}
+
+int32_t KOLVEPreview_GridSetRowHeight(kolve_grid* grid, int32_t row, int32_t twips) {
+    return Guarded(grid, [&] { grid->grid.SetRowHeight(row, twips); });
+}
+
+int32_t KOLVEPreview_GridSetFixed(kolve_grid* grid, int32_t fixedRows, int32_t fixedCols) {
+    return Guarded(grid, [&] {
+        // Both checked before either is set.
+        KOLVEPreview::VSFlexGrid& g = grid->grid;
+        const int oldRows = g.FixedRows();
+        g.SetFixedRows(fixedRows);
+        try {
+            g.SetFixedCols(fixedCols);
+        } catch (...) {
+            g.SetFixedRows(oldRows);
+            throw;
+        }
+    });
+}
+
+int32_t KOLVEPreview_GridAutoSize(kolve_grid* grid) {
+    return Guarded(grid, [&] { grid->grid.AutoSizeColumns(); });
+}
+
+const char* KOLVEPreview_GridLastErrorDescription(kolve_grid* grid) {
+    return grid != nullptr ? grid->lastError.c_str() : "";
+}
+
+int32_t KOLVEPreview_RegisterPdfPrinter(const char* name, const char* pdfPath) {
+    return Run(nullptr, [&] { KOLVEPreview::RegisterPdfPrinter(Utf8(name), Utf8(pdfPath)); });
+}
+
+int32_t KOLVEPreview_SetCurrentPrinter(const char* name) {
+    return Run(nullptr, [&] { KOLVEPreview::SetCurrentPrinter(Utf8(name)); });
+}
+
+int32_t KOLVEPreview_SetPrinterPaper(int32_t paperSize, int32_t orientation) {
+    return Run(nullptr, [&] { KOLVEPreview::SetPrinterPaper(paperSize, orientation); });
+}
+
+void KOLVEPreview_SetMessageHandler(kolve_message_handler handler, void* context) {
+    try {
+        KOLVEPreview::SetMessageBoxHandler(HandlerOf(handler, context));
+    } catch (...) {
+        // Only memory can run out here; the previous handler stays.
+    }
+}
 
 kolve_object* KOLVEPreview_CreateObject(const char* progId) {
     if (progId == nullptr) {

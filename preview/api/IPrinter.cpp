@@ -4,6 +4,8 @@
 
 #include "core/Numeric.h"
 #include "core/PrintControlVariables.h"
+#include "platform/grid/FlexGrid.h"
+#include "windows/WindowRegistration.h"
 
 namespace KOLVEPreview {
 
@@ -31,6 +33,8 @@ void SetTitle(QString& text, qint16& align, QString& font, qint16& size, const Q
 }  // namespace
 
 IPrinter::IPrinter() {
+    // The windows are this thread's from its first IPrinter on.
+    EnsurePreviewWindows();
     PrintControlVariables& s = Settings();
     s.strTitle1Font = s.strTitle2Font = s.strTitle3Font = s.strTitle4Font =
         TitleDefaults::FontName();
@@ -85,6 +89,10 @@ void IPrinter::Title4(const QString& Message, TitleAlignment Alignment, const QS
     PrintControlVariables& s = Settings();
     SetTitle(s.strTitle4, s.iTitle4Align, s.strTitle4Font, s.iTitle4Size, Message, Alignment,
              FontName, FontSize);
+}
+
+void IPrinter::SetSourceGrid(VSFlexGrid* vNewValue) {
+    SetSourceGrid(vNewValue != nullptr ? &GridOf(*vNewValue) : nullptr);
 }
 
 void IPrinter::SetSourceGrid(GridControl* vNewValue) {

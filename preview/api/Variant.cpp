@@ -5,6 +5,7 @@
 
 #include "core/Contracts.h"
 #include "core/Numeric.h"
+#include "platform/grid/FlexGrid.h"
 
 namespace KOLVEPreview {
 
@@ -24,6 +25,9 @@ double ParseNumber(const QString& text) {
 }
 
 }  // namespace
+
+Variant::Variant(VSFlexGrid* grid)
+    : value_(grid != nullptr ? static_cast<GridControl*>(&GridOf(*grid)) : nullptr) {}
 
 double Variant::ToDouble() const {
     switch (type()) {

@@ -75,6 +75,7 @@ PrintStatusWindow& PrintControlVariables::frmPrintStatus() {
 void PrintControlVariables::SetWindowFactory(WindowFactory factory) {
     ReleaseWindows();
     factory_ = std::move(factory);
+    factorySet_ = true;
 }
 
 void PrintControlVariables::ReleaseWindows() {

@@ -92,11 +92,14 @@ class PrintControlVariables : public PrintSettingsFields {
     bool HasPrintStatusWindow() const { return printStatus_ != nullptr; }
 
     void SetWindowFactory(WindowFactory factory);
+    // Whether a factory (even an empty one) was registered on this thread.
+    bool HasWindowFactory() const { return factorySet_; }
     // Destroys the window instances (while the application still exists).
     void ReleaseWindows();
 
   private:
     WindowFactory factory_;
+    bool factorySet_ = false;
     std::unique_ptr<PreviewWindow> preview_;
     std::unique_ptr<PageSettingsWindow> pageSettings_;
     std::unique_ptr<PageSelectionWindow> pageSelection_;

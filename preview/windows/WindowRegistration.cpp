@@ -1,5 +1,6 @@
 #include "windows/WindowRegistration.h"
 
+#include "core/PrintControlVariables.h"
 #include "windows/frmPageSelection.h"
 #include "windows/frmPageSettings.h"
 #include "windows/frmPreview.h"
@@ -20,15 +21,10 @@ void RegisterPreviewWindows() {
     RegisterWindowFactory(PreviewWindowFactory());
 }
 
-namespace {
-
-// Hosts use IPrinter alone and expect its windows to be there: register them
-// for the thread that loads the library (the host's user-interface thread).
-// The object holds nothing; the factory lives in that thread's record.
-const struct RegisterAtLoad {
-    RegisterAtLoad() { RegisterPreviewWindows(); }
-} registerAtLoad;
-
-}  // namespace
+void EnsurePreviewWindows() {
+    if (!Settings().HasWindowFactory()) {
+        RegisterPreviewWindows();
+    }
+}
 
 }  // namespace KOLVEPreview

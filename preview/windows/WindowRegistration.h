@@ -1,6 +1,6 @@
-// Makes the four windows the print settings record holds. The library
-// registers them for the thread that loads it; a host that prints from
-// another thread calls RegisterPreviewWindows() on that thread first.
+// Makes the four windows the print settings record holds. Each thread that
+// uses the component gets them on first use (IPrinter's constructor asks for
+// them), whichever thread loaded the library.
 #pragma once
 
 #include "core/WindowInterfaces.h"
@@ -11,5 +11,9 @@ WindowFactory PreviewWindowFactory();
 
 // Registers PreviewWindowFactory() for the calling thread.
 void RegisterPreviewWindows();
+
+// The same, unless the calling thread registered a factory already (a
+// test's stand-in windows stay).
+void EnsurePreviewWindows();
 
 }  // namespace KOLVEPreview

@@ -3,8 +3,6 @@
 // the Print, Setup, Option and Close commands.
 #pragma once
 
-#include <KOLVEPreview/VSFlexGrid.h>
-
 #include <QString>
 #include <memory>
 

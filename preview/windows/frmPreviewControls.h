@@ -1,8 +1,6 @@
 // The controls of the preview window, made afresh at every load.
 #pragma once
 
-#include <KOLVEPreview/VSFlexGrid.h>
-
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +11,7 @@
 #include "platform/draw/PictureBox.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
+#include "platform/grid/FlexGrid.h"
 #include "platform/print/Printers.h"
 #include "windows/frmPreview.h"
 
@@ -26,7 +25,7 @@ struct frmPreview::Controls {
     PictureBox pbData;      // the page as the user sees it
     PictureBox pbTempData;  // hidden: the composed sheet
     PictureBox pbTemp;      // hidden: the framed grid picture
-    VSFlexGrid GData;       // hidden: one page's cells
+    FlexGrid GData;         // hidden: one page's cells
     QPointer<ScrollBar> HS;
     QPointer<ScrollBar> VS;
     QPointer<QMenu> PrintPopup;

@@ -3,8 +3,6 @@
 // its label and progress bar follow the pages; then it unloads itself.
 #pragma once
 
-#include <KOLVEPreview/VSFlexGrid.h>
-
 #include <QPointer>
 #include <memory>
 
@@ -13,6 +11,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/ProgressBar.h"
+#include "platform/grid/FlexGrid.h"
 
 class QLabel;
 
@@ -58,7 +57,7 @@ class frmPrintStatus final : public Form, public PrintStatusWindow {
         QPointer<QLabel> lblStatus;
         QPointer<ProgressBar> ProgBar;
         QPointer<Timer> Timer1;
-        VSFlexGrid SData;
+        FlexGrid SData;
         PictureBox pbSource;
     };
     Controls& Loaded() const;

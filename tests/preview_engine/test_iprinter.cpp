@@ -207,18 +207,22 @@ TEST_F(EngineTest, CEntryPoint) {
     KOLVEPreview_VariantClear(&result);
     EXPECT_EQ(result.type, KOLVE_VT_EMPTY);
 
-    FakeGrid grid = FakeGrid::Filled(3, 3);
+    kolve_grid* grid = KOLVEPreview_CreateGrid(3, 3);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(KOLVEPreview_GridSetText(grid, 1, 2, "cell"), 0);
     kolve_variant gridArg{};
     gridArg.type = KOLVE_VT_OBJECT;
-    gridArg.value.object = static_cast<GridControl*>(&grid);
+    gridArg.value.object = grid;
     EXPECT_EQ(
         KOLVEPreview_Invoke(object, 0x68030006, KOLVE_INVOKE_PROPERTYPUT, &gridArg, 1, nullptr), 0);
-    EXPECT_EQ(Settings().objSourceGrid, &grid);
+    ASSERT_NE(Settings().objSourceGrid, nullptr);
+    EXPECT_EQ(Settings().objSourceGrid->TextMatrix(1, 2), "cell");
     Settings().objSourceGrid = nullptr;
     EXPECT_EQ(
         KOLVEPreview_Invoke(object, 0x68030006, KOLVE_INVOKE_PROPERTYPUTREF, &gridArg, 1, nullptr),
         0);
-    EXPECT_EQ(Settings().objSourceGrid, &grid);
+    ASSERT_NE(Settings().objSourceGrid, nullptr);
+    EXPECT_EQ(Settings().objSourceGrid->TextMatrix(1, 2), "cell");
     EXPECT_EQ(
         KOLVEPreview_Invoke(object, 0x68030000, KOLVE_INVOKE_PROPERTYPUTREF, &arg, 1, nullptr),
         438);
@@ -230,6 +234,7 @@ TEST_F(EngineTest, CEntryPoint) {
               450);
     KOLVEPreview_Release(object);
     Settings().objSourceGrid = nullptr;
+    KOLVEPreview_ReleaseGrid(grid);
 }
 
 }  // namespace

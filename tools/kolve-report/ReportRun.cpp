@@ -1,6 +1,8 @@
 #include "ReportRun.h"
 
+#include <KOLVEPreview/HostSettings.h>
 #include <KOLVEPreview/IPrinter.h>
+#include <KOLVEPreview/MessageBox.h>
 #include <KOLVEPreview/VSFlexGrid.h>
 
 #include <QDateTime>
@@ -17,10 +19,6 @@
 #include "PostgresTableReader.h"
 #include "ReportGrid.h"
 #include "SqliteTableReader.h"
-#include "core/PrintControlVariables.h"
-#include "platform/forms/MessageBox.h"
-#include "platform/print/PaperSizes.h"
-#include "platform/print/Printers.h"
 
 namespace KolveReport {
 
@@ -68,15 +66,14 @@ class FailureCounter {
 // through `pdf`.
 bool ChoosePrinter(const ReportOptions& o, PdfTarget& pdf) {
     if (!o.printerName.isEmpty()) {
-        const int index = Printers::IndexOf(o.printerName);
-        if (index < 0) {
+        if (!PrinterNames().contains(o.printerName)) {
             Say(QStringLiteral("no printer named \"%1\"").arg(o.printerName));
             return false;
         }
-        Printers::SetCurrent(index);
+        SetCurrentPrinter(o.printerName);
         return true;
     }
-    if (o.preview && o.pdfPath.isEmpty() && Printers::Count() > 0) {
+    if (o.preview && o.pdfPath.isEmpty() && !PrinterNames().isEmpty()) {
         return true;  // the system's default queue
     }
     // A PDF printer: the one asked for, or for a preview on a machine without
@@ -95,10 +92,11 @@ bool ChoosePrinter(const ReportOptions& o, PdfTarget& pdf) {
     }
     if (o.preview) {
         const QString shown = Shown(path);
-        Say(Printers::Count() == 0 ? QStringLiteral("no printers here; Print writes %1").arg(shown)
-                                   : QStringLiteral("Print writes %1").arg(shown));
+        Say(PrinterNames().isEmpty() ? QStringLiteral("no printers here; Print writes %1").arg(shown)
+                                     : QStringLiteral("Print writes %1").arg(shown));
     }
-    Printers::SetCurrent(Printers::RegisterPdfPrinter(kPdfPrinterName, writePath));
+    RegisterPdfPrinter(kPdfPrinterName, writePath);
+    SetCurrentPrinter(kPdfPrinterName);
     return true;
 }
 
@@ -188,18 +186,16 @@ int RunReport(const ReportOptions& o, ReportTable table) {
         return kExitUsage;
     }
     try {
-        Printer& current = Printers::Current();
-        if (o.paperGiven || current.Kind() != PrinterKind::SystemQueue) {
-            current.SetPaperSize(o.a4 ? kPaperA4 : kPaperLetter);
-        }
-        current.SetOrientation(o.landscape ? 2 : 1);
-        Printers::SetDocumentName(JobName(o));
+        // Without --paper a print queue keeps its own default paper.
+        SetPrinterPaper(o.paperGiven ? (o.a4 ? paper::kA4 : paper::kLetter) : 0,
+                        o.landscape ? paper::kLandscape : paper::kPortrait);
+        SetDocumentName(JobName(o));
     } catch (const std::exception& e) {
         Say(QStringLiteral("cannot set up the printer: %1").arg(QString::fromLocal8Bit(e.what())));
         return kExitFailed;
     }
     const GridSizing sizing =
-        CappedTo(GridSizing{o.rowHeight, o.colWidth}, Printers::Current().ScaleWidth());
+        CappedTo(GridSizing{o.rowHeight, o.colWidth}, PrinterDrawingWidth());
     if (o.colWidth > sizing.maxColWidth) {
         Say(QStringLiteral("--col-width %1 is wider than a page holds; columns capped at %2 "
                            "twips")
@@ -236,27 +232,24 @@ int RunReport(const ReportOptions& o, ReportTable table) {
     if (o.pageNumber) {
         // The preview sets its own corner when it loads; load it first, then
         // put ours, and have it lay the report out again when it shows.
-        PrintControlVariables& s = Settings();
         try {
-            s.frmPreview().OwnerWidget();
+            SetPageNumberPosition(*o.pageNumber);
         } catch (const std::exception& e) {
             Say(QString::fromLocal8Bit(e.what()));
-            s.ReleaseWindows();
+            ReleaseWindows();
             return kExitFailed;
         }
-        s.strPageNoPos = *o.pageNumber;
-        s.bRecalcPages = true;
     }
 
     int status = kExitDone;
-    const bool onPdf = pdf.IsOpen() && Printers::Current().DeviceName() == kPdfPrinterName;
+    const bool onPdf = pdf.IsOpen() && CurrentPrinterName() == kPdfPrinterName;
     if (o.preview) {
         printer.ShowPreview();
     } else {
         printer.PrintReport(o.dialog);
-        if (o.dialog && !Settings().bPrinterSelected) {
+        if (o.dialog && !PrinterSelected()) {
             Say(QStringLiteral("print setup cancelled; nothing printed"));
-        } else if (onPdf && Printers::Current().DeviceName() == kPdfPrinterName && !pdf.Written()) {
+        } else if (onPdf && CurrentPrinterName() == kPdfPrinterName && !pdf.Written()) {
             Say(QStringLiteral("no PDF was written to %1").arg(Shown(o.pdfPath)));
             status = kExitFailed;
         }
@@ -268,7 +261,7 @@ int RunReport(const ReportOptions& o, ReportTable table) {
             status = kExitFailed;
         }
     }
-    Settings().ReleaseWindows();
+    ReleaseWindows();
     return failures.Count() > 0 ? kExitFailed : status;
 }
 

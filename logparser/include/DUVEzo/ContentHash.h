@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <DUVEzo/Export.h>
+
 namespace DUVEzo {
 
-class Xxh64 {
+class KOLVE_PARSER_EXPORT Xxh64 {
   public:
     explicit Xxh64(std::uint64_t seed = 0);
     void Update(const void* data, std::size_t size);
@@ -27,11 +29,11 @@ class Xxh64 {
 };
 
 // 16 lower-case hex digits.
-std::string HashText(std::uint64_t hash);
+KOLVE_PARSER_EXPORT std::string HashText(std::uint64_t hash);
 
 // Reads a file from its start in chunks and hashes it up to an offset, then
 // on to a later one; constant memory.
-class FilePrefixHash {
+class KOLVE_PARSER_EXPORT FilePrefixHash {
   public:
     FilePrefixHash() = default;
     ~FilePrefixHash();

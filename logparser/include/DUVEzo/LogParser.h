@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include <DUVEzo/Export.h>
 #include <Zorvat/Application/Data.h>
 
 namespace DUVEzo {
@@ -33,7 +34,7 @@ constexpr std::int32_t ToCode(ParseResult result) {
     return static_cast<std::int32_t>(result);
 }
 // The result of a code Parse returned; a code it never returns is Failed.
-ParseResult ToParseResult(std::int32_t code);
+KOLVE_PARSER_EXPORT ParseResult ToParseResult(std::int32_t code);
 // -1..-4: nothing was read and the database was not touched.
 constexpr bool LogWasNotOpened(ParseResult result) {
     return result == ParseResult::LogNotOpened || result == ParseResult::LogTooLarge ||
@@ -45,7 +46,7 @@ constexpr bool IsBadEntry(ParseResult result) {
            result == ParseResult::NoLineFeed || result == ParseResult::LengthMismatch;
 }
 // A sentence for the user: what the result means.
-const char* Describe(ParseResult result);
+KOLVE_PARSER_EXPORT const char* Describe(ParseResult result);
 
 // Where an earlier import of a log stopped, as its record says.
 struct ResumePoint {
@@ -60,7 +61,7 @@ struct StoredProgress {
     std::uint64_t prefixHash = 0;  // XXH64 of the log's bytes before nextOffset
 };
 
-class LogParser {
+class KOLVE_PARSER_EXPORT LogParser {
   public:
     // Gives the statement that records progress; it runs in the transaction
     // that stores the rows it counts, so the record and the rows agree.

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include <DUVEzo/Export.h>
+
 namespace DUVEzo {
 
 // The one binding known without a farm file, ":{port}:{host}" of webURL as
 // the import reads it; nothing when webURL is not an absolute address.
-std::optional<std::string> DefaultBinding(std::string_view webURL);
+KOLVE_PARSER_EXPORT std::optional<std::string> DefaultBinding(std::string_view webURL);
 
 }  // namespace DUVEzo

@@ -3,6 +3,8 @@
 // by its programmatic identifier, "KOLVEPreview.IPrinter".
 #pragma once
 
+#include <KOLVEPreview/Export.h>
+
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -12,15 +14,16 @@
 namespace KOLVEPreview {
 
 class GridControl;
+class VSFlexGrid;
 
 using DISPID = qint32;
 
 // Empty, Boolean, Integer, Long, Single, Double, String or an object (the
-// only objects IPrinter takes are grids). Conversions follow the dispatch
+// only objects IPrinter takes are grids: a host's VSFlexGrid). Conversions follow the dispatch
 // rules: numbers round to nearest with halves to even, a value out of range
 // is an overflow (6), text that is not a number a type mismatch (13), and
 // Empty reads as 0, "" or False.
-class Variant {
+class KOLVE_PREVIEW_EXPORT Variant {
   public:
     enum class Type { Empty, Bool, Int16, Int32, Float, Double, String, Object };
 
@@ -32,6 +35,7 @@ class Variant {
     Variant(double value) : value_(value) {}
     Variant(QString value) : value_(std::move(value)) {}
     Variant(const char* value) : value_(QString::fromUtf8(value)) {}
+    Variant(VSFlexGrid* grid);
     Variant(GridControl* object) : value_(object) {}
 
     Type type() const { return static_cast<Type>(value_.index()); }
@@ -59,7 +63,7 @@ enum class InvokeKind { Method = 1, PropertyGet = 2, PropertyPut = 4, PropertyPu
 // A late-bound object. Failures raise PlatformError: 438 for an unknown name
 // or identifier, 450 for a wrong number of arguments, 13 for a type mismatch,
 // and whatever the member itself raises.
-class Dispatch {
+class KOLVE_PREVIEW_EXPORT Dispatch {
   public:
     virtual ~Dispatch() = default;
     virtual DISPID GetIDsOfNames(const QString& name) const = 0;
@@ -70,6 +74,6 @@ class Dispatch {
 
 // Makes an object by its programmatic identifier (any case); 429 when there
 // is no such class.
-std::unique_ptr<Dispatch> CreateObject(const QString& progId);
+KOLVE_PREVIEW_EXPORT std::unique_ptr<Dispatch> CreateObject(const QString& progId);
 
 }  // namespace KOLVEPreview

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <KOLVEPreview/Dispatch.h>
+#include <KOLVEPreview/Export.h>
 
 #include <QString>
 #include <QtGlobal>
+#include <cstddef>
 #include <optional>
 
 namespace KOLVEPreview {
 
 class GridControl;
+class VSFlexGrid;
 
 enum TitleAlignment : qint32 { ALIGNLEFT = 1, ALIGNCENTER = 2, ALIGNRIGHT = 3 };
 
@@ -47,7 +50,7 @@ inline constexpr DISPID TitleSeprator = 0x68030003;
 inline constexpr DISPID ErrorLogFile = 0x68030000;
 }  // namespace DispId
 
-class IPrinter {
+class KOLVE_PREVIEW_EXPORT IPrinter {
   public:
     // Resets the title fonts, alignments and sizes, the margins, FixedRows
     // and the separator flag of this thread's record; texts, the date line,
@@ -80,7 +83,9 @@ class IPrinter {
     std::optional<bool> IsDefaultPrinter();
 
     // The host's grid, not examined; the host keeps it alive while set.
+    void SetSourceGrid(VSFlexGrid* vNewValue);
     void SetSourceGrid(GridControl* vNewValue);
+    void SetSourceGrid(std::nullptr_t) { SetSourceGrid(static_cast<GridControl*>(nullptr)); }
     // The grid's FixedRows as the last ShowPreview or PrintReport took it.
     qint16 FixedRows() const;
     // 0-based: one less than the value last written.

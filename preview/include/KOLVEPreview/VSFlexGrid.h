@@ -9,13 +9,11 @@
 // or size, or an unknown code, raises 380.
 #pragma once
 
-#include <QString>
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include <KOLVEPreview/Export.h>
+#include <KOLVEPreview/PlatformError.h>
 
-#include "platform/base/PlatformError.h"
-#include "platform/grid/GridControl.h"
+#include <QString>
+#include <memory>
 
 namespace KOLVEPreview {
 
@@ -54,9 +52,9 @@ enum GridLineStyle : int {
     kGridRaised = 3,
 };
 
-struct GridMetrics;  // measured font; shared by copies of a grid
+class FlexGrid;
 
-class VSFlexGrid final : public GridControl {
+class KOLVE_PREVIEW_EXPORT VSFlexGrid {
   public:
     // An empty grid of 2 rows and 2 columns (one heading row and column, like
     // a new control), font Arial 8.
@@ -64,50 +62,51 @@ class VSFlexGrid final : public GridControl {
     VSFlexGrid(int rows, int cols);
     VSFlexGrid(const VSFlexGrid&);
     VSFlexGrid& operator=(const VSFlexGrid&);
-    VSFlexGrid(VSFlexGrid&&) noexcept;
+    // The grid moved from is an empty one (0 rows, 0 columns).
+    VSFlexGrid(VSFlexGrid&&);
     VSFlexGrid& operator=(VSFlexGrid&&) noexcept;
-    ~VSFlexGrid() override;
+    ~VSFlexGrid();
 
     // Counts. Lowering Rows below FixedRows lowers FixedRows (the same for
     // columns); new rows and columns get the default sizes and no text.
-    int Rows() const override { return rows_; }
-    void SetRows(int rows) override;
-    int Cols() const override { return cols_; }
-    void SetCols(int cols) override;
-    int FixedRows() const override { return fixedRows_; }
+    int Rows() const;
+    void SetRows(int rows);
+    int Cols() const;
+    void SetCols(int cols);
+    int FixedRows() const;
     void SetFixedRows(int fixedRows);  // at most Rows
-    int FixedCols() const { return fixedCols_; }
+    int FixedCols() const;
     void SetFixedCols(int fixedCols);  // at most Cols
 
     // Sizes. A row or column keeps the default size from the font until it is
     // given one; -1 gives it back the default.
-    double ColWidth(int col) const override;
-    void SetColWidth(int col, double width) override;
-    double RowHeight(int row) const override;
-    void SetRowHeight(int row, double height) override;
+    double ColWidth(int col) const;
+    void SetColWidth(int col, double width);
+    double RowHeight(int row) const;
+    void SetRowHeight(int row, double height);
     double DefaultColWidth() const;   // ten average characters + padding
     double DefaultRowHeight() const;  // the font's line height + padding
 
-    QString TextMatrix(int row, int col) const override;
-    void SetTextMatrix(int row, int col, const QString& text) override;
-    int ColAlignment(int col) const override;  // a GridAlignment, General by default
-    void SetColAlignment(int col, int alignment) override;
-    bool MergeCol(int col) const override;
-    void SetMergeCol(int col, bool merge) override;
+    QString TextMatrix(int row, int col) const;
+    void SetTextMatrix(int row, int col, const QString& text);
+    int ColAlignment(int col) const;  // a GridAlignment, General by default
+    void SetColAlignment(int col, int alignment);
+    bool MergeCol(int col) const;
+    void SetMergeCol(int col, bool merge);
 
-    int MergeCells() const override { return mergeCells_; }  // a GridMerge
-    void SetMergeCells(int mode) override;
-    QString FontName() const override { return fontName_; }
-    void SetFontName(const QString& name) override;  // empty raises 380
-    double FontSize() const override { return fontSize_; }
-    void SetFontSize(double points) override;  // above 0, at most 2048
-    bool FontBold() const { return fontBold_; }
+    int MergeCells() const;  // a GridMerge
+    void SetMergeCells(int mode);
+    QString FontName() const;
+    void SetFontName(const QString& name);  // empty raises 380
+    double FontSize() const;
+    void SetFontSize(double points);  // above 0, at most 2048
+    bool FontBold() const;
     void SetFontBold(bool bold);
-    int GridLines() const override { return gridLines_; }  // a GridLineStyle
-    void SetGridLines(int style) override;
-    double Width() const override { return width_; }
-    void SetWidth(double width) override;
-    double Height() const { return height_; }
+    int GridLines() const;  // a GridLineStyle
+    void SetGridLines(int style);
+    double Width() const;
+    void SetWidth(double width);
+    double Height() const;
     void SetHeight(double height);
 
     // Every column (or one) as wide as its widest text plus padding; a
@@ -121,41 +120,18 @@ class VSFlexGrid final : public GridControl {
     // wraps a longer text into its cell. Rows of one line keep their height.
     void AutoSizeRows();
 
-    // Sum of all column widths and of all row heights: the picture's size.
+    // Sum of all column widths and of all row heights: the size of the
+    // grid's picture.
     double TotalWidth() const;
     double TotalHeight() const;
 
-    void Clear() override;
-    Picture GetPicture() const override;
+    // No cell text is left; sizes and the counts stay.
+    void Clear();
 
   private:
-    GridMetrics& Metrics() const;
-    const QString& Cell(int row, int col) const;  // unchecked
-    // For each row, whether the cell merges with the one above it.
-    std::vector<char> MergedWithAbove(int col, const std::vector<char>* leftColumn) const;
-    void CheckRow(int row) const;
-    void CheckCol(int col) const;
-    void ResizeCells(int rows, int cols);
-
-    int rows_ = 0, cols_ = 0;
-    int fixedRows_ = 0, fixedCols_ = 0;
-    // Sizes below 0 mean "the default from the font".
-    std::vector<double> rowHeights_;
-    std::vector<double> colWidths_;
-    std::vector<std::uint8_t> colAlignments_;
-    std::vector<bool> mergeCols_;
-    // The texts row by row. Empty until the first text is set (and again
-    // after Clear); a row's vector is empty until it gets a text, and may be
-    // shorter than Cols (the rest has no text).
-    std::vector<std::vector<QString>> cells_;
-    int mergeCells_ = kMergeNever;
-    QString fontName_;
-    double fontSize_ = 8;
-    bool fontBold_ = false;
-    int gridLines_ = kGridFlat;
-    double width_ = 4800, height_ = 3600;
-    // Shared by copies (same font); dropped when the font changes.
-    mutable std::shared_ptr<GridMetrics> metrics_;
+    friend FlexGrid& GridOf(VSFlexGrid&);
+    friend const FlexGrid& GridOf(const VSFlexGrid&);
+    std::unique_ptr<FlexGrid> d_;
 };
 
 }  // namespace KOLVEPreview

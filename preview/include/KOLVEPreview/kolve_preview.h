@@ -1,29 +1,44 @@
-/* C entry point of libKOLVEPreview: make an IPrinter by its programmatic
+/* C entry point of libKOLVEPreview: make and fill a grid, choose a printer,
+ * take the message boxes, and make an IPrinter by its programmatic
  * identifier and call it late-bound.
+ *
+ *   kolve_grid* g = KOLVEPreview_CreateGrid(3, 2);
+ *   KOLVEPreview_GridSetText(g, 0, 1, "Visits");
+ *   KOLVEPreview_RegisterPdfPrinter("PDF", "/tmp/report.pdf");
+ *   KOLVEPreview_SetCurrentPrinter("PDF");
  *
  *   kolve_object* p = KOLVEPreview_CreateObject("KOLVEPreview.IPrinter");
  *   int32_t id;
- *   KOLVEPreview_GetIDsOfNames(p, "Title1", &id);
- *   kolve_variant arg = {KOLVE_VT_STRING}; arg.value.str = "Monthly visits";
- *   KOLVEPreview_Invoke(p, id, KOLVE_INVOKE_METHOD, &arg, 1, NULL);
+ *   KOLVEPreview_GetIDsOfNames(p, "SourceGrid", &id);
+ *   kolve_variant arg = {KOLVE_VT_OBJECT}; arg.value.object = g;
+ *   KOLVEPreview_Invoke(p, id, KOLVE_INVOKE_PROPERTYPUTREF, &arg, 1, NULL);
+ *   KOLVEPreview_GetIDsOfNames(p, "PrintReport", &id);
+ *   kolve_variant no = {KOLVE_VT_BOOL};
+ *   KOLVEPreview_Invoke(p, id, KOLVE_INVOKE_METHOD, &no, 1, NULL);
  *   KOLVEPreview_Release(p);
+ *   KOLVEPreview_ReleaseGrid(g);
  *
- * Every call that can fail returns 0 or the error number; the object keeps the
- * description of its last failure. Strings are UTF-8; strings in results are
- * the library's until KOLVEPreview_VariantClear. Arguments come in the
- * member's own order; optional ones may be left off or passed empty. An
- * object argument is a pointer to a KOLVEPreview::GridControl (for
- * SourceGrid). Everything runs on the thread that made the object. */
+ * Every call that can fail returns 0 or the error number; an object and a
+ * grid keep the description of their last failure. Strings are UTF-8;
+ * strings in results are the library's until KOLVEPreview_VariantClear.
+ * Arguments come in the member's own order; optional ones may be left off or
+ * passed empty. An object argument is a kolve_grid (for SourceGrid), which
+ * the host keeps until the report no longer needs it. The printers, the
+ * message handler and the print settings belong to the calling thread: a
+ * host sets them up on the thread that prints. */
 #ifndef KOLVE_PREVIEW_H
 #define KOLVE_PREVIEW_H
 
 #include <stdint.h>
+
+#include <KOLVEPreview/Export.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 typedef struct kolve_object kolve_object;
+typedef struct kolve_grid kolve_grid;
 
 enum kolve_vartype {
     KOLVE_VT_EMPTY = 0,
@@ -52,22 +67,63 @@ typedef struct kolve_variant {
         float single;
         double dbl;
         const char* str;
-        void* object;
+        void* object; /* a kolve_grid */
     } value;
 } kolve_variant;
 
-/* NULL when there is no such class. */
-kolve_object* KOLVEPreview_CreateObject(const char* progId);
-void KOLVEPreview_Release(kolve_object* object);
+/* A grid of rows and columns (row 0 and column 0 are headings), font Arial
+ * 8; NULL for a negative count or when memory runs out. */
+KOLVE_PREVIEW_EXPORT kolve_grid* KOLVEPreview_CreateGrid(int32_t rows, int32_t cols);
+/* A grid released while it is the report's grid of this thread is unset there. */
+KOLVE_PREVIEW_EXPORT void KOLVEPreview_ReleaseGrid(kolve_grid* grid);
+/* A row or column outside the grid gives 9; a negative size (but -1, which
+ * gives back the default) or fixed count beyond the grid 380; a NULL grid 91.
+ * A NULL text is the empty text. Sizes are twips (1440 an inch). */
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_GridSetText(kolve_grid* grid, int32_t row, int32_t col,
+                                                      const char* utf8);
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_GridSetColWidth(kolve_grid* grid, int32_t col,
+                                                          int32_t twips);
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_GridSetRowHeight(kolve_grid* grid, int32_t row,
+                                                           int32_t twips);
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_GridSetFixed(kolve_grid* grid, int32_t fixedRows,
+                                                       int32_t fixedCols);
+/* Every column as wide as its widest text. */
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_GridAutoSize(kolve_grid* grid);
+/* Description of the grid's last failure, "" when none; valid until the next call. */
+KOLVE_PREVIEW_EXPORT const char* KOLVEPreview_GridLastErrorDescription(kolve_grid* grid);
 
-int32_t KOLVEPreview_GetIDsOfNames(kolve_object* object, const char* name, int32_t* dispid);
+/* A printer that writes a PDF file; registering a name again changes its
+ * file. An empty or NULL name gives 380. */
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_RegisterPdfPrinter(const char* name, const char* pdfPath);
+/* 482 when there is no printer of that name. */
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_SetCurrentPrinter(const char* name);
+/* Paper size (1 Letter, 9 A4, ...) and orientation (1 portrait, 2 landscape)
+ * of the current printer. */
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_SetPrinterPaper(int32_t paperSize, int32_t orientation);
+
+/* Every message box of the calling thread goes to the handler instead of a
+ * window: it gets the title and the text (lines end in CR LF) and returns
+ * the button, 1 for OK. NULL gives back the library's own box, which on a
+ * machine without a display writes the text to standard error and answers
+ * OK at once. */
+typedef int32_t (*kolve_message_handler)(void* context, const char* title, const char* text);
+KOLVE_PREVIEW_EXPORT void KOLVEPreview_SetMessageHandler(kolve_message_handler handler,
+                                                         void* context);
+
+/* NULL when there is no such class. */
+KOLVE_PREVIEW_EXPORT kolve_object* KOLVEPreview_CreateObject(const char* progId);
+KOLVE_PREVIEW_EXPORT void KOLVEPreview_Release(kolve_object* object);
+
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_GetIDsOfNames(kolve_object* object, const char* name,
+                                                        int32_t* dispid);
 /* result may be NULL; otherwise it receives the member's result (EMPTY for none). */
-int32_t KOLVEPreview_Invoke(kolve_object* object, int32_t dispid, int32_t kind,
-                            const kolve_variant* args, int32_t argCount, kolve_variant* result);
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_Invoke(kolve_object* object, int32_t dispid, int32_t kind,
+                                                 const kolve_variant* args, int32_t argCount,
+                                                 kolve_variant* result);
 /* Description of the object's last failure, "" when none; valid until the next call. */
-const char* KOLVEPreview_LastErrorDescription(kolve_object* object);
+KOLVE_PREVIEW_EXPORT const char* KOLVEPreview_LastErrorDescription(kolve_object* object);
 /* Frees a string held by a result and makes it EMPTY. */
-void KOLVEPreview_VariantClear(kolve_variant* variant);
+KOLVE_PREVIEW_EXPORT void KOLVEPreview_VariantClear(kolve_variant* variant);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,11 @@
 #include "platform/forms/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QStringList>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/base/Application.h"
 #include "platform/base/PlatformError.h"
@@ -82,7 +85,6 @@ QMessageBox::Icon IconFor(int icon) {
 }
 
 int ShowModalBox(const MessageBoxRequest& request, QWidget* owner) {
-    EnsureApplication();
     QString text = request.text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QMessageBox box(IconFor(request.icon), request.title, text, ButtonsFor(request.buttons).qt,
@@ -97,7 +99,49 @@ int ShowModalBox(const MessageBoxRequest& request, QWidget* owner) {
     return AnswerFor(box.standardButton(clicked));
 }
 
+// Platforms that show nothing: a box there would wait for a click that
+// cannot come.
+bool CanShowWindows() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// The answer of a box nobody can see: OK where there is one, else the way
+// out of the box.
+int UnattendedAnswer(int buttons) {
+    switch (buttons) {
+        case msgbox::kOkOnly:
+        case msgbox::kOkCancel:
+            return msgbox::kOk;
+        case msgbox::kAbortRetryIgnore:
+            return msgbox::kAbort;
+        case msgbox::kYesNo:
+            return msgbox::kNo;
+        default:
+            return msgbox::kCancel;
+    }
+}
+
+// One line on standard error: the title, then the text's lines.
+int WriteToStandardError(const MessageBoxRequest& request) {
+    QStringList lines = request.text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    const QByteArray line =
+        (request.title + QLatin1String(": ") + lines.join(QLatin1String(" - "))).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+    return UnattendedAnswer(request.buttons);
+}
+
 }  // namespace
+
+int ShowMessageBoxWindow(const MessageBoxRequest& request) {
+    EnsureApplication();
+    const Form* top = TopForm();
+    return ShowModalBox(request, top != nullptr ? top->WidgetIfLoaded() : nullptr);
+}
 
 int MsgBox(const QString& text, int style, const QString& title) {
     MessageBoxRequest request;
@@ -115,7 +159,14 @@ int MsgBox(const QString& text, int style, const QString& title) {
     // Answering the box activates the form under it again.
     ModalScope scope;
     const MessageBoxHandler handler = FormsState().messageBoxHandler;
-    const int answer = handler ? handler(request) : ShowModalBox(request, scope.Owner());
+    int answer = 0;
+    if (handler) {
+        answer = handler(request);
+    } else {
+        EnsureApplication();
+        answer =
+            CanShowWindows() ? ShowModalBox(request, scope.Owner()) : WriteToStandardError(request);
+    }
     if (!ButtonsFor(request.buttons).Offers(answer))
         InvalidCall(QStringLiteral("answer %1 is not a button of the message box").arg(answer));
     return answer;

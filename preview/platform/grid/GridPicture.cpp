@@ -1,12 +1,12 @@
 // The grid's picture: headings shaded, grid lines, each cell's text aligned
 // and cut to its cell, merged cells drawn as one.
-#include <KOLVEPreview/VSFlexGrid.h>
 
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/draw/TextMetrics.h"
+#include "platform/grid/FlexGrid.h"
 #include "platform/grid/GridMetrics.h"
 #include "platform/grid/GridNumbers.h"
 
@@ -32,7 +32,7 @@ double Inside(double at, double total) {
 
 }  // namespace
 
-std::vector<char> VSFlexGrid::MergedWithAbove(int col, const std::vector<char>* leftColumn) const {
+std::vector<char> FlexGrid::MergedWithAbove(int col, const std::vector<char>* leftColumn) const {
     std::vector<char> merged(static_cast<size_t>(rows_), 0);
     const bool restrictColumns =
         mergeCells_ == kMergeRestrictColumns || mergeCells_ == kMergeRestrictAll;
@@ -49,7 +49,7 @@ std::vector<char> VSFlexGrid::MergedWithAbove(int col, const std::vector<char>* 
     return merged;
 }
 
-Picture VSFlexGrid::GetPicture() const {
+Picture FlexGrid::GetPicture() const {
     GridMetrics& metrics = Metrics();
 
     std::vector<double> xs(static_cast<size_t>(cols_) + 1, 0.0);

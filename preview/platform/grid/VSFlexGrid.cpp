@@ -1,383 +1,199 @@
+// The host's grid: every member passes to the implementation behind the
+// pointer, so the grid's data can change without changing what hosts link.
 #include <KOLVEPreview/VSFlexGrid.h>
 
-#include <QLocale>
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <new>
-
-#include "platform/base/Application.h"
-#include "platform/draw/TextMetrics.h"
-#include "platform/grid/GridMetrics.h"
+#include "platform/grid/FlexGrid.h"
 
 namespace KOLVEPreview {
 
-namespace {
+VSFlexGrid::VSFlexGrid() : d_(std::make_unique<FlexGrid>()) {}
+VSFlexGrid::VSFlexGrid(int rows, int cols) : d_(std::make_unique<FlexGrid>(rows, cols)) {}
+VSFlexGrid::VSFlexGrid(const VSFlexGrid& other) : d_(std::make_unique<FlexGrid>(*other.d_)) {}
 
-constexpr int kErrOutOfMemory = 7;
-constexpr double kDefaultSize = -1;  // stored for "the default from the font"
-using grid::kPadX;
-using grid::kPadY;
-using grid::OneLine;
-
-[[noreturn]] void OutOfRange() {
-    throw PlatformError(kErrSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+VSFlexGrid& VSFlexGrid::operator=(const VSFlexGrid& other) {
+    *d_ = *other.d_;
+    return *this;
 }
 
-[[noreturn]] void InvalidValue(const QString& what) {
-    throw PlatformError(kErrInvalidPropertyValue,
-                        QStringLiteral("Invalid property value (%1)").arg(what));
-}
-
-[[noreturn]] void OutOfMemory() {
-    throw PlatformError(kErrOutOfMemory, QStringLiteral("Out of memory"));
-}
-
-double CheckedSize(double size, const char* what) {
-    if (size == kDefaultSize)
-        return kDefaultSize;
-    if (!(size >= 0) || !std::isfinite(size))
-        InvalidValue(QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(size));
-    return size;
-}
-
-}  // namespace
-
-VSFlexGrid::VSFlexGrid() : VSFlexGrid(2, 2) {}
-
-VSFlexGrid::VSFlexGrid(int rows, int cols) : fontName_(QStringLiteral("Arial")) {
-    SetRows(rows);
-    SetCols(cols);
-    fixedRows_ = std::min(1, rows_);
-    fixedCols_ = std::min(1, cols_);
-}
-
-VSFlexGrid::VSFlexGrid(const VSFlexGrid&) = default;
-VSFlexGrid& VSFlexGrid::operator=(const VSFlexGrid&) = default;
-
-VSFlexGrid::VSFlexGrid(VSFlexGrid&& other) noexcept {
-    *this = std::move(other);
-}
+VSFlexGrid::VSFlexGrid(VSFlexGrid&& other) : d_(std::make_unique<FlexGrid>(std::move(*other.d_))) {}
 
 VSFlexGrid& VSFlexGrid::operator=(VSFlexGrid&& other) noexcept {
-    if (this == &other)
-        return *this;
-    rows_ = std::exchange(other.rows_, 0);
-    cols_ = std::exchange(other.cols_, 0);
-    fixedRows_ = std::exchange(other.fixedRows_, 0);
-    fixedCols_ = std::exchange(other.fixedCols_, 0);
-    rowHeights_ = std::move(other.rowHeights_);
-    colWidths_ = std::move(other.colWidths_);
-    colAlignments_ = std::move(other.colAlignments_);
-    mergeCols_ = std::move(other.mergeCols_);
-    cells_ = std::move(other.cells_);
-    // The moved-from grid is a valid empty one.
-    other.rowHeights_.clear();
-    other.colWidths_.clear();
-    other.colAlignments_.clear();
-    other.mergeCols_.clear();
-    other.cells_.clear();
-    mergeCells_ = other.mergeCells_;
-    fontName_ = other.fontName_;
-    fontSize_ = other.fontSize_;
-    fontBold_ = other.fontBold_;
-    gridLines_ = other.gridLines_;
-    width_ = other.width_;
-    height_ = other.height_;
-    metrics_ = other.metrics_;
+    *d_ = std::move(*other.d_);
     return *this;
 }
 
 VSFlexGrid::~VSFlexGrid() = default;
 
-void VSFlexGrid::CheckRow(int row) const {
-    if (row < 0 || row >= rows_)
-        OutOfRange();
+FlexGrid& GridOf(VSFlexGrid& grid) {
+    return *grid.d_;
 }
 
-void VSFlexGrid::CheckCol(int col) const {
-    if (col < 0 || col >= cols_)
-        OutOfRange();
+const FlexGrid& GridOf(const VSFlexGrid& grid) {
+    return *grid.d_;
+}
+
+int VSFlexGrid::Rows() const {
+    return d_->Rows();
 }
 
 void VSFlexGrid::SetRows(int rows) {
-    if (rows < 0)
-        InvalidValue(QStringLiteral("Rows %1").arg(rows));
-    if (rows == rows_)
-        return;
-    const size_t oldRows = rowHeights_.size();
-    try {
-        rowHeights_.resize(static_cast<size_t>(rows), kDefaultSize);
-        ResizeCells(rows, cols_);
-    } catch (const std::bad_alloc&) {
-        rowHeights_.resize(oldRows);  // shrinking: cannot fail
-        OutOfMemory();
-    }
-    rows_ = rows;
-    fixedRows_ = std::min(fixedRows_, rows_);
+    d_->SetRows(rows);
+}
+
+int VSFlexGrid::Cols() const {
+    return d_->Cols();
 }
 
 void VSFlexGrid::SetCols(int cols) {
-    if (cols < 0)
-        InvalidValue(QStringLiteral("Cols %1").arg(cols));
-    if (cols == cols_)
-        return;
-    auto widths = colWidths_;
-    auto alignments = colAlignments_;
-    auto merges = mergeCols_;
-    try {
-        widths.resize(static_cast<size_t>(cols), kDefaultSize);
-        alignments.resize(static_cast<size_t>(cols), kAlignGeneral);
-        merges.resize(static_cast<size_t>(cols), false);
-        ResizeCells(rows_, cols);
-    } catch (const std::bad_alloc&) {
-        OutOfMemory();
-    }
-    colWidths_ = std::move(widths);
-    colAlignments_ = std::move(alignments);
-    mergeCols_ = std::move(merges);
-    cols_ = cols;
-    fixedCols_ = std::min(fixedCols_, cols_);
+    d_->SetCols(cols);
 }
 
-// Drops the texts outside the new shape. Only growing the rows allocates.
-void VSFlexGrid::ResizeCells(int rows, int cols) {
-    if (cells_.empty())
-        return;
-    cells_.resize(static_cast<size_t>(rows));
-    if (cols < cols_)
-        for (auto& row : cells_)
-            if (row.size() > static_cast<size_t>(cols))
-                row.resize(static_cast<size_t>(cols));
-}
-
-const QString& VSFlexGrid::Cell(int row, int col) const {
-    static const QString kNoText;
-    if (cells_.empty())
-        return kNoText;
-    const auto& texts = cells_[static_cast<size_t>(row)];
-    return static_cast<size_t>(col) < texts.size() ? texts[static_cast<size_t>(col)] : kNoText;
+int VSFlexGrid::FixedRows() const {
+    return d_->FixedRows();
 }
 
 void VSFlexGrid::SetFixedRows(int fixedRows) {
-    if (fixedRows < 0 || fixedRows > rows_)
-        InvalidValue(QStringLiteral("FixedRows %1").arg(fixedRows));
-    fixedRows_ = fixedRows;
+    d_->SetFixedRows(fixedRows);
+}
+
+int VSFlexGrid::FixedCols() const {
+    return d_->FixedCols();
 }
 
 void VSFlexGrid::SetFixedCols(int fixedCols) {
-    if (fixedCols < 0 || fixedCols > cols_)
-        InvalidValue(QStringLiteral("FixedCols %1").arg(fixedCols));
-    fixedCols_ = fixedCols;
-}
-
-GridMetrics& VSFlexGrid::Metrics() const {
-    // The font setters drop the metrics, so this is one test on the hot path.
-    if (!metrics_) {
-        const FontSpec font{fontName_, fontSize_, fontBold_};
-        EnsureApplication();
-        const ResolvedFont& resolved = ThreadFontCache().Get(font);
-        auto metrics = std::make_shared<GridMetrics>();
-        metrics->font = font;
-        metrics->lineHeight = resolved.lineHeight;
-        metrics->defaultRowHeight = std::round(resolved.lineHeight + 2 * kPadY);
-        metrics->defaultColWidth = std::round(resolved.metrics.averageCharWidth() * 10 + 2 * kPadX);
-        metrics_ = std::move(metrics);
-    }
-    return *metrics_;
-}
-
-double VSFlexGrid::DefaultColWidth() const {
-    return Metrics().defaultColWidth;
-}
-double VSFlexGrid::DefaultRowHeight() const {
-    return Metrics().defaultRowHeight;
+    d_->SetFixedCols(fixedCols);
 }
 
 double VSFlexGrid::ColWidth(int col) const {
-    CheckCol(col);
-    const double width = colWidths_[static_cast<size_t>(col)];
-    return width < 0 ? Metrics().defaultColWidth : width;
+    return d_->ColWidth(col);
 }
 
 void VSFlexGrid::SetColWidth(int col, double width) {
-    CheckCol(col);
-    colWidths_[static_cast<size_t>(col)] = CheckedSize(width, "ColWidth");
+    d_->SetColWidth(col, width);
 }
 
 double VSFlexGrid::RowHeight(int row) const {
-    CheckRow(row);
-    const double height = rowHeights_[static_cast<size_t>(row)];
-    return height < 0 ? Metrics().defaultRowHeight : height;
+    return d_->RowHeight(row);
 }
 
 void VSFlexGrid::SetRowHeight(int row, double height) {
-    CheckRow(row);
-    rowHeights_[static_cast<size_t>(row)] = CheckedSize(height, "RowHeight");
+    d_->SetRowHeight(row, height);
+}
+
+double VSFlexGrid::DefaultColWidth() const {
+    return d_->DefaultColWidth();
+}
+
+double VSFlexGrid::DefaultRowHeight() const {
+    return d_->DefaultRowHeight();
 }
 
 QString VSFlexGrid::TextMatrix(int row, int col) const {
-    CheckRow(row);
-    CheckCol(col);
-    return Cell(row, col);
+    return d_->TextMatrix(row, col);
 }
 
 void VSFlexGrid::SetTextMatrix(int row, int col, const QString& text) {
-    CheckRow(row);
-    CheckCol(col);
-    if (text.isEmpty() && Cell(row, col).isEmpty())
-        return;
-    try {
-        if (cells_.empty())
-            cells_.resize(static_cast<size_t>(rows_));
-        auto& texts = cells_[static_cast<size_t>(row)];
-        if (texts.size() <= static_cast<size_t>(col))
-            texts.resize(static_cast<size_t>(cols_));
-        texts[static_cast<size_t>(col)] = text;
-    } catch (const std::bad_alloc&) {
-        OutOfMemory();
-    }
+    d_->SetTextMatrix(row, col, text);
 }
 
 int VSFlexGrid::ColAlignment(int col) const {
-    CheckCol(col);
-    return colAlignments_[static_cast<size_t>(col)];
+    return d_->ColAlignment(col);
 }
 
 void VSFlexGrid::SetColAlignment(int col, int alignment) {
-    CheckCol(col);
-    if (alignment < kAlignLeftTop || alignment > kAlignGeneral)
-        InvalidValue(QStringLiteral("ColAlignment %1").arg(alignment));
-    colAlignments_[static_cast<size_t>(col)] = static_cast<std::uint8_t>(alignment);
+    d_->SetColAlignment(col, alignment);
 }
 
 bool VSFlexGrid::MergeCol(int col) const {
-    CheckCol(col);
-    return mergeCols_[static_cast<size_t>(col)];
+    return d_->MergeCol(col);
 }
 
 void VSFlexGrid::SetMergeCol(int col, bool merge) {
-    CheckCol(col);
-    mergeCols_[static_cast<size_t>(col)] = merge;
+    d_->SetMergeCol(col, merge);
+}
+
+int VSFlexGrid::MergeCells() const {
+    return d_->MergeCells();
 }
 
 void VSFlexGrid::SetMergeCells(int mode) {
-    if (mode < kMergeNever || mode > kMergeFixedOnly)
-        InvalidValue(QStringLiteral("MergeCells %1").arg(mode));
-    mergeCells_ = mode;
+    d_->SetMergeCells(mode);
+}
+
+QString VSFlexGrid::FontName() const {
+    return d_->FontName();
 }
 
 void VSFlexGrid::SetFontName(const QString& name) {
-    if (name.trimmed().isEmpty())
-        InvalidValue(QStringLiteral("FontName is empty"));
-    if (name != fontName_)
-        metrics_.reset();
-    fontName_ = name;
+    d_->SetFontName(name);
+}
+
+double VSFlexGrid::FontSize() const {
+    return d_->FontSize();
 }
 
 void VSFlexGrid::SetFontSize(double points) {
-    if (!(points > 0 && points <= 2048))
-        InvalidValue(QStringLiteral("FontSize %1").arg(points));
-    if (points != fontSize_)
-        metrics_.reset();
-    fontSize_ = points;
+    d_->SetFontSize(points);
+}
+
+bool VSFlexGrid::FontBold() const {
+    return d_->FontBold();
 }
 
 void VSFlexGrid::SetFontBold(bool bold) {
-    if (bold != fontBold_)
-        metrics_.reset();
-    fontBold_ = bold;
+    d_->SetFontBold(bold);
+}
+
+int VSFlexGrid::GridLines() const {
+    return d_->GridLines();
 }
 
 void VSFlexGrid::SetGridLines(int style) {
-    if (style < kGridNone || style > kGridRaised)
-        InvalidValue(QStringLiteral("GridLines %1").arg(style));
-    gridLines_ = style;
+    d_->SetGridLines(style);
+}
+
+double VSFlexGrid::Width() const {
+    return d_->Width();
 }
 
 void VSFlexGrid::SetWidth(double width) {
-    if (!(width >= 0) || !std::isfinite(width))
-        InvalidValue(QStringLiteral("Width %1").arg(width));
-    width_ = width;
+    d_->SetWidth(width);
+}
+
+double VSFlexGrid::Height() const {
+    return d_->Height();
 }
 
 void VSFlexGrid::SetHeight(double height) {
-    if (!(height >= 0) || !std::isfinite(height))
-        InvalidValue(QStringLiteral("Height %1").arg(height));
-    height_ = height;
+    d_->SetHeight(height);
 }
 
 void VSFlexGrid::AutoSizeColumns() {
-    if (cols_ > 0)
-        AutoSize(0, cols_ - 1);
+    d_->AutoSizeColumns();
 }
 
 void VSFlexGrid::AutoSize(int col) {
-    AutoSize(col, col);
+    d_->AutoSize(col);
 }
 
 void VSFlexGrid::AutoSize(int firstCol, int lastCol) {
-    CheckCol(firstCol);
-    CheckCol(lastCol);
-    if (firstCol > lastCol)
-        std::swap(firstCol, lastCol);
-    if (cells_.empty())
-        return;
-    GridMetrics& metrics = Metrics();
-    grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
-    for (int c = firstCol; c <= lastCol; ++c) {
-        double widest = 0;
-        for (int r = 0; r < rows_; ++r) {
-            const QString& text = Cell(r, c);
-            if (text.isEmpty())
-                continue;
-            double width = 0;
-            if (!widths.TableWidth(text, width, std::numeric_limits<double>::infinity()))
-                width = widths.Width(OneLine(text));
-            widest = std::max(widest, width);
-        }
-        if (widest > 0)
-            colWidths_[static_cast<size_t>(c)] = std::ceil(widest + 2 * kPadX);
-    }
+    d_->AutoSize(firstCol, lastCol);
 }
 
 void VSFlexGrid::AutoSizeRows() {
-    if (cells_.empty())
-        return;
-    GridMetrics& metrics = Metrics();
-    grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
-    for (int r = 0; r < rows_; ++r) {
-        qsizetype lines = 1;
-        for (int c = 0; c < cols_; ++c) {
-            const QString& text = Cell(r, c);
-            const double room = ColWidth(c) - 2 * kPadX;
-            if (text.isEmpty() || room <= 0 || widths.FitsOneLine(text, room))
-                continue;
-            lines = std::max(lines, widths.Wrapped(text, room).size());
-        }
-        const double height =
-            std::ceil(static_cast<double>(lines) * metrics.lineHeight + 2 * kPadY);
-        if (lines > 1 && height > RowHeight(r))
-            rowHeights_[static_cast<size_t>(r)] = height;
-    }
+    d_->AutoSizeRows();
 }
 
 double VSFlexGrid::TotalWidth() const {
-    double total = 0;
-    for (int c = 0; c < cols_; ++c)
-        total += ColWidth(c);
-    return total;
+    return d_->TotalWidth();
 }
 
 double VSFlexGrid::TotalHeight() const {
-    double total = 0;
-    for (int r = 0; r < rows_; ++r)
-        total += RowHeight(r);
-    return total;
+    return d_->TotalHeight();
 }
 
 void VSFlexGrid::Clear() {
-    std::vector<std::vector<QString>>().swap(cells_);
+    d_->Clear();
 }
 
 }  // namespace KOLVEPreview

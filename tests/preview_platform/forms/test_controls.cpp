@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -52,7 +53,29 @@ TEST(MsgBox, GoesThroughTheThreadsHandler) {
     EXPECT_EQ(seen[1].title, QCoreApplication::applicationName());
 }
 
-TEST(MsgBox, WithoutAHandlerShowsAModalMessageBox) {
+TEST(MsgBox, WithoutAHandlerOrDisplayWritesTheTextAndAnswersAtOnce) {
+    // The tests run on the offscreen platform: nobody could click a box.
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    const struct {
+        int style;
+        int answer;
+    } cases[] = {
+        {msgbox::kOkOnly | msgbox::kInformation, msgbox::kOk},
+        {msgbox::kOkCancel, msgbox::kOk},
+        {msgbox::kYesNo | msgbox::kQuestion, msgbox::kNo},
+        {msgbox::kRetryCancel, msgbox::kCancel},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        const int answer = MsgBox("Unable to print\r\nError: 482 - x", c.style, "KOLVE Preview");
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, c.answer) << c.style;
+        EXPECT_EQ(written, "KOLVE Preview: Unable to print - Error: 482 - x\n") << c.style;
+    }
+}
+
+TEST(MsgBox, TheWindowIsAModalMessageBox) {
+    ScopedMessageBoxHandler window(ShowMessageBoxWindow);
     QString shownText;
     QTimer poll;
     poll.setInterval(5);

@@ -2,12 +2,11 @@
 // picture it draws of itself.
 #include <gtest/gtest.h>
 
-#include <KOLVEPreview/VSFlexGrid.h>
-
 #include <functional>
 #include <variant>
 
 #include "platform/draw/TextMetrics.h"
+#include "platform/grid/FlexGrid.h"
 
 using namespace KOLVEPreview;
 
@@ -38,8 +37,8 @@ int ErrorNumberOf(const std::function<void()>& action) {
 }
 
 // A 3 × 3 grid: a heading row and column, and known sizes.
-VSFlexGrid SmallGrid() {
-    VSFlexGrid grid(3, 3);
+FlexGrid SmallGrid() {
+    FlexGrid grid(3, 3);
     for (int c = 0; c < 3; ++c)
         grid.SetColWidth(c, 1000 + 500 * c);  // 1000, 1500, 2000
     for (int r = 0; r < 3; ++r)
@@ -47,8 +46,8 @@ VSFlexGrid SmallGrid() {
     return grid;
 }
 
-TEST(VSFlexGrid, CountsResizeAndKeepTheTextsThatStayInside) {
-    VSFlexGrid grid;
+TEST(FlexGrid, CountsResizeAndKeepTheTextsThatStayInside) {
+    FlexGrid grid;
     EXPECT_EQ(grid.Rows(), 2);
     EXPECT_EQ(grid.Cols(), 2);
     EXPECT_EQ(grid.FixedRows(), 1);
@@ -75,8 +74,8 @@ TEST(VSFlexGrid, CountsResizeAndKeepTheTextsThatStayInside) {
     EXPECT_EQ(ErrorNumberOf([&] { grid.SetFixedRows(1); }), 380);
 }
 
-TEST(VSFlexGrid, BadIndicesRaise9AndBadValuesRaise380) {
-    VSFlexGrid grid(3, 2);
+TEST(FlexGrid, BadIndicesRaise9AndBadValuesRaise380) {
+    FlexGrid grid(3, 2);
     const std::vector<std::pair<const char*, std::function<void()>>> subscripts = {
         {"ColWidth(-1)", [&] { grid.ColWidth(-1); }},
         {"ColWidth(Cols)", [&] { grid.ColWidth(2); }},
@@ -113,8 +112,8 @@ TEST(VSFlexGrid, BadIndicesRaise9AndBadValuesRaise380) {
     EXPECT_EQ(grid.Cols(), 2);
 }
 
-TEST(VSFlexGrid, DefaultSizesFollowTheFontUntilSet) {
-    VSFlexGrid grid(3, 3);
+TEST(FlexGrid, DefaultSizesFollowTheFontUntilSet) {
+    FlexGrid grid(3, 3);
     const double lineHeight = TextHeight(FontSpec{"Arial", 8, false}, "Ag");
     EXPECT_GT(grid.RowHeight(1), lineHeight);
     EXPECT_LT(grid.RowHeight(1), lineHeight + 100);
@@ -131,8 +130,8 @@ TEST(VSFlexGrid, DefaultSizesFollowTheFontUntilSet) {
     EXPECT_EQ(grid.RowHeight(2), grid.RowHeight(1));
 }
 
-TEST(VSFlexGrid, ClearLeavesNoTextButKeepsSizesAndCounts) {
-    VSFlexGrid grid = SmallGrid();
+TEST(FlexGrid, ClearLeavesNoTextButKeepsSizesAndCounts) {
+    FlexGrid grid = SmallGrid();
     grid.SetTextMatrix(0, 0, "head");
     grid.SetTextMatrix(2, 2, "cell");
     grid.Clear();
@@ -143,23 +142,23 @@ TEST(VSFlexGrid, ClearLeavesNoTextButKeepsSizesAndCounts) {
     EXPECT_TRUE(Texts(grid.GetPicture()).empty());
 }
 
-TEST(VSFlexGrid, CopiesAreIndependent) {
-    VSFlexGrid grid = SmallGrid();
+TEST(FlexGrid, CopiesAreIndependent) {
+    FlexGrid grid = SmallGrid();
     grid.SetTextMatrix(1, 1, "original");
-    VSFlexGrid copy = grid;
+    FlexGrid copy = grid;
     copy.SetTextMatrix(1, 1, "changed");
     copy.SetColWidth(1, 50);
     EXPECT_EQ(grid.TextMatrix(1, 1), "original");
     EXPECT_EQ(grid.ColWidth(1), 1500);
 
-    VSFlexGrid moved = std::move(copy);
+    FlexGrid moved = std::move(copy);
     EXPECT_EQ(moved.TextMatrix(1, 1), "changed");
     EXPECT_EQ(copy.Rows(), 0);  // NOLINT: a moved-from grid is a valid empty one
     EXPECT_EQ(ErrorNumberOf([&] { copy.ColWidth(0); }), 9);
 }
 
-TEST(VSFlexGrid, AMillionRowsCostOnlyTheirSizes) {
-    VSFlexGrid grid;
+TEST(FlexGrid, AMillionRowsCostOnlyTheirSizes) {
+    FlexGrid grid;
     grid.SetCols(20);
     grid.SetRows(1'000'000);
     grid.SetRowHeight(999'999, 400);
@@ -171,7 +170,7 @@ TEST(VSFlexGrid, AMillionRowsCostOnlyTheirSizes) {
 }
 
 TEST(VSFlexGridPicture, IsTheWholeGridAtFullSizeWithShadedHeadings) {
-    VSFlexGrid grid = SmallGrid();
+    FlexGrid grid = SmallGrid();
     grid.SetWidth(500);  // the control's own size does not matter
     const Picture picture = grid.GetPicture();
     EXPECT_EQ(picture.Width(), 4500);
@@ -202,7 +201,7 @@ TEST(VSFlexGridPicture, IsTheWholeGridAtFullSizeWithShadedHeadings) {
 }
 
 TEST(VSFlexGridPicture, TextsSitInTheirCellsByColumnAlignment) {
-    VSFlexGrid grid = SmallGrid();
+    FlexGrid grid = SmallGrid();
     grid.SetFontName("Arial");
     grid.SetTextMatrix(0, 0, "Head");
     grid.SetTextMatrix(1, 1, "text");  // general: left
@@ -237,7 +236,7 @@ TEST(VSFlexGridPicture, TextsSitInTheirCellsByColumnAlignment) {
 }
 
 TEST(VSFlexGridPicture, LongTextIsCutToItsCellAndLineBreaksShowAsBlanks) {
-    VSFlexGrid grid = SmallGrid();
+    FlexGrid grid = SmallGrid();
     grid.SetTextMatrix(1, 1, QString(200, QLatin1Char('W')));
     grid.SetTextMatrix(2, 1, "two\nlines");
     grid.SetColWidth(2, 60);  // no room at all: no text
@@ -255,7 +254,7 @@ TEST(VSFlexGridPicture, LongTextIsCutToItsCellAndLineBreaksShowAsBlanks) {
 }
 
 TEST(VSFlexGridPicture, CutAndOtherScriptTextsKeepTheirAlignment) {
-    VSFlexGrid grid = SmallGrid();
+    FlexGrid grid = SmallGrid();
     grid.SetColAlignment(1, kAlignRightCenter);
     grid.SetColAlignment(2, kAlignCenterCenter);
     grid.SetTextMatrix(1, 1, QString(200, QLatin1Char('W')));
@@ -274,7 +273,7 @@ TEST(VSFlexGridPicture, CutAndOtherScriptTextsKeepTheirAlignment) {
 
 TEST(VSFlexGridPicture, EqualCellsOfAMergedColumnBecomeOne) {
     // Column 0: a, a, b, b; column 1: x, x, x, x.
-    VSFlexGrid grid(5, 2);
+    FlexGrid grid(5, 2);
     for (int r = 0; r < 5; ++r)
         grid.SetRowHeight(r, 300);
     grid.SetColWidth(0, 1000);
@@ -311,8 +310,8 @@ TEST(VSFlexGridPicture, EqualCellsOfAMergedColumnBecomeOne) {
     EXPECT_EQ(count(Texts(grid.GetPicture()), "x"), 2);
 }
 
-TEST(VSFlexGrid, AutoSizeFitsTheWidestTextOfEachColumn) {
-    VSFlexGrid grid(3, 3);
+TEST(FlexGrid, AutoSizeFitsTheWidestTextOfEachColumn) {
+    FlexGrid grid(3, 3);
     grid.SetTextMatrix(0, 1, "Name");
     grid.SetTextMatrix(2, 1, "A much longer value");
     grid.SetTextMatrix(1, 0, "x");
@@ -328,8 +327,8 @@ TEST(VSFlexGrid, AutoSizeFitsTheWidestTextOfEachColumn) {
     EXPECT_NE(FindText(Texts(grid.GetPicture()), "A much longer value"), nullptr);
 }
 
-TEST(VSFlexGrid, TallRowsWrapLongTextsInsideTheirCells) {
-    VSFlexGrid grid(4, 2);
+TEST(FlexGrid, TallRowsWrapLongTextsInsideTheirCells) {
+    FlexGrid grid(4, 2);
     grid.SetColWidth(1, 1500);
     const QString words = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
     const QString url = "http://portal/" + QString(60, 'x');

@@ -18,17 +18,19 @@
 #include <string_view>
 #include <vector>
 
+#include <Zorvat/Application/Export.h>
+
 namespace Zorvat::Application::Data {
 
 // A failure of the database, with the database's own message as what().
-class DataError : public std::runtime_error {
+class ZORVAT_DATA_EXPORT DataError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
 // Library set-up and tear-down around the life of a client object.
 // Reference counted; both give the count after the call.
-class Initializer {
+class ZORVAT_DATA_EXPORT Initializer {
   public:
     static int Initialize();
     static int Terminate();
@@ -36,7 +38,7 @@ class Initializer {
 
 class AdoRecordset;
 
-class AdoConnection {
+class ZORVAT_DATA_EXPORT AdoConnection {
   public:
     explicit AdoConnection(std::string databasePath);
     ~AdoConnection();  // closes, committing what was added
@@ -105,7 +107,7 @@ class AdoConnection {
     void Lock(std::string_view name);
     void Unlock(std::string_view name);
 
-    class Backend;
+    class ZORVAT_DATA_NO_EXPORT Backend;
     Backend* backend() const;  // for AdoRecordset
 
   private:
@@ -114,7 +116,7 @@ class AdoConnection {
 };
 
 // One column of the new row, set by name: rs.Fields("SiteName") = text.
-class FieldRef {
+class ZORVAT_DATA_EXPORT FieldRef {
   public:
     FieldRef& operator=(std::string_view value);
 
@@ -125,7 +127,7 @@ class FieldRef {
     int column_;
 };
 
-class AdoRecordset {
+class ZORVAT_DATA_EXPORT AdoRecordset {
   public:
     explicit AdoRecordset(AdoConnection& connection);
     ~AdoRecordset();  // closes, committing what was added
@@ -155,7 +157,7 @@ class AdoRecordset {
 
     const std::string& TableName() const;
 
-    class Cursor;
+    class ZORVAT_DATA_NO_EXPORT Cursor;
 
   private:
     friend class FieldRef;
@@ -165,6 +167,6 @@ class AdoRecordset {
 };
 
 // The schema of the two report tables, created when missing.
-void CreateReportSchema(AdoConnection& connection);
+ZORVAT_DATA_EXPORT void CreateReportSchema(AdoConnection& connection);
 
 }  // namespace Zorvat::Application::Data

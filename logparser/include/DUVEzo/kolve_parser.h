@@ -1,0 +1,61 @@
+/* C entry point of libKOLVEParser: one import of a usage-log file into a
+ * report table, as DUVEzo::LogParser does it.
+ *
+ *   kolve_parser* p = KOLVEParser_Create();
+ *   KOLVEParser_CreateReportSchema(p, "report.db");
+ *   int32_t result = KOLVEParser_Parse(p, "List Visits", "usage.log", "report.db",
+ *                                      "2026-12-22", "http://portal", "Tasks",
+ *                                      "Lists/Tasks", 1);
+ *   KOLVEParser_Release(p);
+ *
+ * Strings are UTF-8; NULL is the empty string. No failure escapes: Parse
+ * reports by its result (1 done, 0 after a failure, -1 to -4 log not opened
+ * or mapped, -10 to -13 first malformed entry, -14 report table not open), and
+ * each message goes to the parser's handler (by default one line on standard
+ * error). */
+#ifndef KOLVE_PARSER_H
+#define KOLVE_PARSER_H
+
+#include <stdint.h>
+
+#include <DUVEzo/Export.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct kolve_parser kolve_parser;
+
+/* Shows one message; returns when it was dismissed. */
+typedef void (*kolve_parser_message_handler)(void* context, const char* message);
+
+/* NULL when memory runs out. */
+KOLVE_PARSER_EXPORT kolve_parser* KOLVEParser_Create(void);
+KOLVE_PARSER_EXPORT void KOLVEParser_Release(kolve_parser* parser);
+
+/* NULL handler: each message is one line on standard error again. */
+KOLVE_PARSER_EXPORT void KOLVEParser_SetMessageHandler(kolve_parser* parser,
+                                                       kolve_parser_message_handler handler,
+                                                       void* context);
+/* The farm topology file; NULL or "" means $KOLVE_FARM_FILE, then none. */
+KOLVE_PARSER_EXPORT void KOLVEParser_SetFarmFile(kolve_parser* parser, const char* path);
+
+/* The result of one import (0 for a NULL parser). */
+KOLVE_PARSER_EXPORT int32_t KOLVEParser_Parse(kolve_parser* parser, const char* reportName,
+                                              const char* filePath, const char* databasePath,
+                                              const char* date, const char* webURL,
+                                              const char* listName, const char* rootFolderName,
+                                              int32_t type);
+/* Rows the last Parse added. */
+KOLVE_PARSER_EXPORT uint64_t KOLVEParser_RowsAdded(const kolve_parser* parser);
+
+/* Creates the two report tables where they are missing (and an SQLite file
+ * that does not exist): 1 done, 0 failed, with the reason as a message. */
+KOLVE_PARSER_EXPORT int32_t KOLVEParser_CreateReportSchema(kolve_parser* parser,
+                                                           const char* databasePath);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
