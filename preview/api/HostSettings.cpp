@@ -1,6 +1,7 @@
 #include <KOLVEPreview/HostSettings.h>
 
 #include "core/PrintControlVariables.h"
+#include "platform/print/PaperSizes.h"
 #include "platform/print/Printers.h"
 #include "windows/WindowRegistration.h"
 
@@ -46,6 +47,8 @@ void SetPrinterPaper(int paperSize, int orientation) {
     }
     if (paperSize != 0) {
         current.SetPaperSize(paperSize);
+    } else if (current.Kind() != PrinterKind::SystemQueue) {
+        current.SetPaperSize(kPaperLetter);
     }
     current.SetOrientation(orientation);
 }

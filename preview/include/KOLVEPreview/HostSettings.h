@@ -33,9 +33,9 @@ KOLVE_PREVIEW_EXPORT void SetCurrentPrinter(const QString& name);
 // The current printer's name; empty when there are no printers.
 KOLVE_PREVIEW_EXPORT QString CurrentPrinterName();
 
-// Paper size and orientation of the current printer; a paper size of 0 keeps
-// the printer's own (a print queue's default paper). 482 without printers,
-// 380 for a value the printer does not know.
+// Paper size and orientation of the current printer; a paper size of 0 is the
+// printer's own: a print queue's default paper, Letter for a PDF printer.
+// 482 without printers, 380 for a value the printer does not know.
 KOLVE_PREVIEW_EXPORT void SetPrinterPaper(int paperSize, int orientation);
 
 // The width of the current printer's drawing area (the sheet less its
