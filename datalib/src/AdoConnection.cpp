@@ -147,6 +147,10 @@ void AdoConnection::SetCommitHook(CommitHook hook) {
     backend_->SetCommitHook(std::move(hook));
 }
 
+void AdoConnection::ShareWriteTurn(std::shared_ptr<WriteTurn> turn) {
+    backend_->ShareWriteTurn(std::move(turn));
+}
+
 bool AdoConnection::TryLock(std::string_view name) {
     if (!backend_->IsOpen()) {
         throw DataError("the connection is not open");

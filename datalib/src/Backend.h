@@ -92,6 +92,7 @@ class AdoConnection::Backend {
     std::optional<AdoConnection::Statement> CommitStatement(std::uint64_t rows) {
         return commitHook_ ? commitHook_(rows) : std::nullopt;
     }
+    void ShareWriteTurn(std::shared_ptr<WriteTurn> turn) { turn_ = std::move(turn); }
     void SetBatchSize(std::size_t rows) { batchSize_ = rows < 1 ? 1 : rows; }
     std::size_t BatchSize() const { return batchSize_; }
 
@@ -99,6 +100,7 @@ class AdoConnection::Backend {
     std::string lastError_;
     std::size_t batchSize_ = kDefaultBatchSize;
     AdoConnection::CommitHook commitHook_;
+    std::shared_ptr<WriteTurn> turn_;
 };
 
 // A 64-bit number for a lock name, the same in every process.
