@@ -223,6 +223,8 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
                 result = kTableNotOpen;
                 break;
             }
+            // Before its rows: their commits record the hashes.
+            digests.insert(digests.end(), chunk.digests.begin(), chunk.digests.end());
             for (std::size_t r = 0; r < chunk.Rows(); ++r) {
                 if (inTurn && rowsAdded_ % batch == 0 && r > 0) {
                     queue.WaitForRows(batch - std::min(batch, chunk.Rows() - r));
@@ -240,7 +242,6 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
                 records->Update();
                 ++rowsAdded_;
             }
-            digests.insert(digests.end(), chunk.digests.begin(), chunk.digests.end());
             entries = chunk.entries;
             if (chunk.last) {
                 if (chunk.failure) {

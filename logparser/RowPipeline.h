@@ -4,6 +4,8 @@
 // raised failure) travels behind the rows before it.
 #pragma once
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -105,7 +107,11 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue);
 class WalkerThread {
   public:
     WalkerThread(const WalkPlan& plan, RowQueue& queue)
-        : queue_(queue), thread_([plan, &queue] { WalkRows(plan, queue); }) {}
+        : queue_(queue), thread_([plan, &queue] {
+              // Named so profiles and debuggers tell the walk from the writer.
+              pthread_setname_np(pthread_self(), "kolve-walk");
+              WalkRows(plan, queue);
+          }) {}
     ~WalkerThread() { Stop(); }
     WalkerThread(const WalkerThread&) = delete;
     WalkerThread& operator=(const WalkerThread&) = delete;
