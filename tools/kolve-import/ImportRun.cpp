@@ -59,9 +59,11 @@ class MessageLines {
 
 // What the importers of one run share.
 struct RunShared {
+    explicit RunShared(MessageLines& lines) : messages(lines) {}
     MessageLines& messages;
-    // One writer at a time into an SQLite file (a server ignores it).
-    std::shared_ptr<Data::WriteTurn> turn = std::make_shared<Data::WriteTurn>();
+    // With several jobs: one writer at a time into an SQLite file (a server
+    // ignores it).
+    std::shared_ptr<Data::WriteTurn> turn;
     std::atomic<bool> unreachableReported{false};
 };
 
@@ -308,7 +310,7 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
         allDone = false;
     }
 
-    RunShared shared{messages};
+    RunShared shared(messages);
     const std::size_t count = logs.files.size();
     auto importOne = [&](FileImporter& importer, std::size_t i) {
         const std::string& path = logs.files[i];
@@ -348,6 +350,9 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
     };
 
     const std::size_t jobs = JobCount(options.jobs, count);
+    if (jobs > 1) {
+        shared.turn = std::make_shared<Data::WriteTurn>();
+    }
     if (jobs <= 1) {
         FileImporter importer(options, shared, meter);
         for (std::size_t i = 0; i < count; ++i) {
