@@ -55,20 +55,27 @@ class ParallelImport : public ::testing::TestWithParam<bool> {
         fs::copy_file(logs_ / "2026-11-01.log", logs_ / "2026-11-08.log");
     }
 
+    struct Target {
+        std::string db;  // as given to --db
+        std::unique_ptr<PostgresDatabase> pg;
+    };
+    Target NewTarget(const std::string& name) {
+        Target t;
+        t.db = dir_ / (name + ".db");
+        if (GetParam()) {
+            t.pg = std::make_unique<PostgresDatabase>("parallel_import");
+            t.db = t.pg->Uri();
+        }
+        return t;
+    }
     struct Run {
         ToolResult result;
         std::vector<std::string> rows;
     };
-    Run Import(const std::string& jobs) {
-        std::unique_ptr<PostgresDatabase> pg;
-        std::string db = dir_ / ("jobs" + jobs + ".db");
-        if (GetParam()) {
-            pg = std::make_unique<PostgresDatabase>("parallel_import");
-            db = pg->Uri();
-        }
+    Run Import(const Target& target, const std::string& jobs) {
         Run run;
         run.result = RunTool("kolve-import", {"--report", "List Visits",
-                                              "--db",     db,
+                                              "--db",     target.db,
                                               "--date",   "2026-11-30",
                                               "--web",    "http://portal",
                                               "--list",   "",
@@ -78,12 +85,12 @@ class ParallelImport : public ::testing::TestWithParam<bool> {
                                               "--quiet",  "--init-db",
                                               "--jobs",   jobs,
                                               logs_});
-        if (pg) {
-            for (const auto& r : pg->Query(kRowsQuery)) {
+        if (target.pg) {
+            for (const auto& r : target.pg->Query(kRowsQuery)) {
                 run.rows.push_back(r[0].value_or(""));
             }
         } else {
-            run.rows = SqliteColumn(db, kRowsQuery);
+            run.rows = SqliteColumn(target.db, kRowsQuery);
         }
         std::sort(run.rows.begin(), run.rows.end());
         return run;
@@ -95,8 +102,10 @@ class ParallelImport : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(ParallelImport, FourJobsGiveWhatOneGives) {
-    const Run one = Import("1");
-    const Run four = Import("4");
+    const Target serial = NewTarget("serial");
+    const Target parallel = NewTarget("parallel");
+    const Run one = Import(serial, "1");
+    const Run four = Import(parallel, "4");
     ASSERT_FALSE(one.rows.empty());
     EXPECT_EQ(one.result.status, 1) << one.result.err;  // two logs have bad entries
     EXPECT_EQ(four.result.status, one.result.status) << four.result.err;
@@ -115,6 +124,11 @@ TEST_P(ParallelImport, FourJobsGiveWhatOneGives) {
         at = four.result.out.find('\n', note);
     }
     EXPECT_EQ(said, four.rows.size()) << four.result.out;
+
+    // Every log was recorded as it was imported (the jobs also made the
+    // bookkeeping table at once): a second run adds nothing.
+    const Run again = Import(parallel, "4");
+    EXPECT_EQ(again.rows, one.rows) << again.result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ParallelImport, ::testing::Values(false, true),

@@ -161,11 +161,11 @@ bool ImportGuard::Open() {
         connection_.reset();
         return false;
     }
-    // Two importers that make the table at once would collide on a server.
+    // Two importers that make the table at once would collide: on a server
+    // in its catalogue, on either engine in adding the columns both found
+    // missing.
     const bool server = connection_->IsPostgres();
-    if (server) {
-        connection_->Lock("kolve-import schema");
-    }
+    connection_->Lock("kolve-import schema");
     try {
         connection_->Execute(kCreateTable);
         const auto columns =
@@ -185,14 +185,10 @@ bool ImportGuard::Open() {
             }
         }
     } catch (...) {
-        if (server) {
-            connection_->Unlock("kolve-import schema");
-        }
+        connection_->Unlock("kolve-import schema");
         throw;
     }
-    if (server) {
-        connection_->Unlock("kolve-import schema");
-    }
+    connection_->Unlock("kolve-import schema");
     return true;
 }
 
