@@ -2,6 +2,7 @@
 
 #include <Zorvat/Application/Data.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -11,6 +12,7 @@
 #include "DUVEzo/ContentHash.h"
 #include "LowerCase.h"
 #include "RowFilter.h"
+#include "RowPipeline.h"
 #include "SiteResolver.h"
 #include "UsageLogReader.h"
 #include "platform/MessageBox.h"
@@ -20,7 +22,6 @@ namespace {
 
 namespace Data = Zorvat::Application::Data;
 
-constexpr std::uint64_t kProgressEvery = 4096;
 constexpr std::int32_t kDone = ToCode(ParseResult::Done);
 constexpr std::int32_t kFailed = ToCode(ParseResult::Failed);
 constexpr std::int32_t kTableNotOpen = ToCode(ParseResult::TableNotOpen);
@@ -72,6 +73,9 @@ void LogParser::SetMessageHandler(MessageHandler handler) {
 }
 void LogParser::SetProgressHandler(ProgressHandler handler) {
     progress_ = std::move(handler);
+}
+void LogParser::SetWriteTurn(std::shared_ptr<Data::WriteTurn> turn) {
+    turn_ = std::move(turn);
 }
 void LogParser::SetFarmFile(std::string path) {
     farmFile_ = std::move(path);
@@ -139,17 +143,31 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
     // Counted only once its commit is stored: a commit that fails leaves
     // the count where the last stored one put it.
     StoredProgress staged = stored_;
+    // The hashes the walker took at the offsets commits record, in order.
+    std::deque<OffsetDigest> digests;
+    // For an offset the walker took no hash at (a commit cut short).
+    FilePrefixHash ownPrefix;
     std::optional<Data::AdoConnection> connection;
     std::optional<Data::AdoRecordset> records;
     auto progressAt = [&](std::uint64_t offset, std::uint64_t rows) {
-        if (!prefix.HashTo(offset)) {
+        while (!digests.empty() && digests.front().offset < offset) {
+            digests.pop_front();
+        }
+        if (!digests.empty() && digests.front().offset == offset) {
+            return StoredProgress{offset, rows, digests.front().digest};
+        }
+        if ((ownPrefix.Offset() == 0 && !ownPrefix.Open(filePath)) || ownPrefix.Offset() > offset ||
+            !ownPrefix.HashTo(offset)) {
             throw Data::DataError("the log changed while it was read");
         }
-        return StoredProgress{offset, rows, prefix.Digest()};
+        return StoredProgress{offset, rows, ownPrefix.Digest()};
     };
     std::int32_t result = kDone;
     try {
         connection.emplace(databasePath);
+        if (turn_) {
+            connection->ShareWriteTurn(turn_);
+        }
         connection->SetCommitHook(
             [&](std::uint64_t rows) -> std::optional<Data::AdoConnection::Statement> {
                 std::uint64_t offset = stored_.nextOffset;
@@ -182,44 +200,62 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
         RowFilter filter(ReportName, Type, webURL, ListName, RootFolderName, date, bindings, lower);
         const ReportTable& table = filter.Table();
 
-        UsageLogEntryView entry;
-        EntryDecoder decoder;
+        // The log is walked on a thread of its own while this one stores
+        // the rows. Writers that share a turn start a batch only once the
+        // walker has its rows ready, so the turn is never held waiting.
+        const std::size_t batch = connection->BatchSize();
+        const bool inTurn = static_cast<bool>(turn_);
+        RowQueue queue(inTurn ? batch / 2048 + 2 : 4);
+        const WalkPlan plan{reader, filter, table.ColumnCount,
+                            record != nullptr ? &prefix : nullptr, batch};
+        WalkerThread walker(plan, queue);
         std::vector<Data::FieldRef> fields;
         std::uint64_t entries = 0;
-        std::uint64_t entryStart = reader.Position();
-        for (;;) {
-            entryStart = reader.Position();
-            const std::int32_t next = reader.NextEntry(entry);
-            if (next == UsageLogReader::kEndOfLog) {
-                break;
+        std::uint64_t walkEnd = 0;
+        bool more = true;
+        while (more) {
+            if (inTurn && rowsAdded_ % batch == 0) {
+                queue.WaitForRows(batch);
             }
-            if (next != UsageLogReader::kEntry) {
-                result = next;
-                break;
-            }
-            if (!records->IsRecordsetStateOpened()) {
+            RowChunk chunk = queue.Pop();
+            if (chunk.entries > entries && !records->IsRecordsetStateOpened()) {
                 show("in else 14");
                 result = kTableNotOpen;
                 break;
             }
-            if (const RowValues* row = filter.Test(decoder.Decode(entry))) {
+            // Before its rows: their commits record the hashes.
+            digests.insert(digests.end(), chunk.digests.begin(), chunk.digests.end());
+            for (std::size_t r = 0; r < chunk.Rows(); ++r) {
+                if (inTurn && rowsAdded_ % batch == 0 && r > 0) {
+                    queue.WaitForRows(batch - std::min(batch, chunk.Rows() - r));
+                }
                 records->AddNew();
-                for (std::size_t i = 0; i < row->Count; ++i) {
+                for (std::size_t i = 0; i < chunk.columns; ++i) {
                     // Each column is looked up by its name once, when the
                     // first row sets it, and the field kept for the rest.
                     if (i == fields.size()) {
                         fields.push_back(records->Fields(table.Columns[i]));
                     }
-                    fields[i] = row->Values[i];
+                    fields[i] = chunk.Value(r, i);
                 }
-                unstored.push_back(reader.Position());
+                unstored.push_back(chunk.nextOffsets[r]);
                 records->Update();
                 ++rowsAdded_;
             }
-            if (++entries % kProgressEvery == 0 && progress_) {
-                progress_(reader.Position(), reader.Size(), entries, rowsAdded_);
+            entries = chunk.entries;
+            if (chunk.last) {
+                if (chunk.failure) {
+                    std::rethrow_exception(chunk.failure);
+                }
+                result = chunk.code == UsageLogReader::kEndOfLog ? kDone : chunk.code;
+                walkEnd = chunk.walkEnd;
+                more = false;
+            } else if (progress_) {
+                progress_(chunk.position, reader.Size(), entries, rowsAdded_);
             }
+            queue.Recycle(std::move(chunk));
         }
+        walker.Stop();
         if (result == kDone && progress_) {
             progress_(reader.Size(), reader.Size(), entries, rowsAdded_);
         }
@@ -227,7 +263,6 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
         // added before a bad entry are stored too. Once all are stored, the
         // walk's end (or the bad entry) is recorded as the place to go on.
         const bool walked = result == kDone || IsBadEntry(ToParseResult(result));
-        const std::uint64_t walkEnd = result == kDone ? reader.Size() : entryStart;
         try {
             if (records) {
                 records->Close();

@@ -1,7 +1,9 @@
-// The whole import of a generated day of 1,000,000 entries, beside its
+// The whole import of a generated day of 1,000,000 entries as kolve-import
+// runs it (its record of each batch's progress included), beside its
 // ceiling: the same rows written by a bare loop straight through the
 // database's own API (a prepared insert in one transaction on SQLite, COPY
-// on PostgreSQL).
+// on PostgreSQL). And a folder of 16 days of 200,000 entries imported with
+// one job and with eight.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -18,10 +20,13 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ImportOptions.h"
+#include "ImportRun.h"
 #include "ScratchDatabase.h"
 #include "TempFolder.h"
 
@@ -40,12 +45,14 @@ using Row = std::array<std::string, 6>;
 struct Fixture {
     kolve_test::TempFolder temp{"bench-import"};
     fs::path folder{temp.Path()};
+    fs::path logFolder{folder / "day"};
     std::string log;
     std::string farm;
     std::vector<Row> rows;
 
     Fixture() {
-        log = (folder / "day.log").string();
+        fs::create_directories(logFolder);
+        log = (logFolder / "day.log").string();
         farm = (folder / "farm.json").string();
         UsageLogGen::Generator({kEntries, 1, {}}).WriteFile(log);
         UsageLogGen::WriteFarmFile(farm);
@@ -66,16 +73,39 @@ void CreateSchema(const std::string& database) {
     connection.Close();
 }
 
-std::uint64_t Import(const std::string& database) {
+// Imports logs as kolve-import does; gives the rows its lines say were added.
+std::uint64_t RunImport(const std::string& database, const std::vector<std::string>& logs,
+                        unsigned jobs) {
     Fixture& f = Shared();
-    DUVEzo::LogParser parser;
-    parser.SetFarmFile(f.farm);
-    const std::int32_t result =
-        parser.Parse("List Visits", f.log, database, "2026-12-22", "http://portal", "", "", 3);
-    if (result != 1) {
-        throw std::runtime_error("import gave " + std::to_string(result));
+    KolveImport::ImportOptions options;
+    options.report = "List Visits";
+    options.logs = logs;
+    options.database = database;
+    options.date = "2026-12-22";
+    options.webUrl = "http://portal";
+    options.type = 3;
+    options.farmFile = f.farm;
+    options.quiet = true;
+    options.jobs = jobs;
+    std::ostringstream out;
+    std::FILE* err = std::fopen("/dev/null", "w");
+    const int status = KolveImport::RunImports(options, {out, err, false});
+    std::fclose(err);
+    if (status != 0) {
+        throw std::runtime_error("import failed: " + out.str());
     }
-    return parser.RowsAdded();
+    // "path TAB result TAB N rows added", one line per log.
+    std::uint64_t rows = 0;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        rows += std::stoull(line.substr(line.rfind('\t') + 1));
+    }
+    return rows;
+}
+
+// The day's folder holds its one log: as a folder, the lines tell the rows.
+std::uint64_t Import(const std::string& database) {
+    return RunImport(database, {Shared().logFolder.string()}, 1);
 }
 
 // The rows of one import, read back once for the bare loops.
@@ -123,10 +153,11 @@ void Check(bool ok, sqlite3* db, const char* what) {
 void BareSqliteInsert(const std::string& database, const std::vector<Row>& rows) {
     sqlite3* db = nullptr;
     Check(sqlite3_open(database.c_str(), &db) == SQLITE_OK, db, "open");
-    // The same journal settings as the data library.
-    Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN", nullptr,
-                       nullptr, nullptr) == SQLITE_OK,
-          db, "begin");
+    // The file's own journal (a new file's: the rollback journal) with full
+    // syncs, as the data library writes it.
+    Check(
+        sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK,
+        db, "begin");
     sqlite3_stmt* st = nullptr;
     Check(sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr) == SQLITE_OK, db, "prepare");
     for (const Row& row : rows) {
@@ -199,7 +230,9 @@ std::string PgDatabase() {
 
 void FreshPostgres(const std::string& uri) {
     PGconn* c = PgConnect(uri);
-    PgRun(c, "DROP TABLE IF EXISTS \"tblList_Accessed_Items\", \"tblList_Hits_Summary\"");
+    PgRun(c,
+          "DROP TABLE IF EXISTS \"tblList_Accessed_Items\", \"tblList_Hits_Summary\", "
+          "kolve_imported_logs");
     PQfinish(c);
     CreateSchema(uri);
 }
@@ -295,12 +328,72 @@ void BM_BareCopyPostgres(benchmark::State& state) {
     Report(state, rows.size());
 }
 
+// 16 days of 200,000 entries, made once per process.
+constexpr int kFolderLogs = 16;
+constexpr std::uint64_t kFolderEntries = 200'000;
+
+const std::string& Folder() {
+    static const std::string folder = [] {
+        const fs::path logs = Shared().folder / "month";
+        fs::create_directories(logs);
+        for (int i = 1; i <= kFolderLogs; ++i) {
+            const std::string name =
+                "2026-11-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".log";
+            UsageLogGen::Generator({kFolderEntries, static_cast<std::uint64_t>(i), {}})
+                .WriteFile(logs / name);
+        }
+        return logs.string();
+    }();
+    return folder;
+}
+
+void BM_FolderSqlite(benchmark::State& state) {
+    const std::string& logs = Folder();
+    std::uint64_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string db = FreshSqlite("folder.db");
+        state.ResumeTiming();
+        rows = RunImport(db, {logs}, static_cast<unsigned>(state.range(0)));
+    }
+    Report(state, rows);
+}
+
+void BM_FolderPostgres(benchmark::State& state) {
+    const std::string uri = PgDatabase();
+    if (uri.empty()) {
+        state.SkipWithError("KOLVE_PG_URI not set");
+        return;
+    }
+    const std::string& logs = Folder();
+    std::uint64_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshPostgres(uri);
+        state.ResumeTiming();
+        rows = RunImport(uri, {logs}, static_cast<unsigned>(state.range(0)));
+    }
+    Report(state, rows);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ImportSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareCopyPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FolderSqlite)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_FolderPostgres)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 namespace {
 
@@ -317,8 +410,10 @@ class ShareReporter : public benchmark::ConsoleReporter {
             const auto rate = run.counters.find("rows/s");
             if (!run.error_occurred && run.run_type == Run::RT_Iteration &&
                 rate != run.counters.end()) {
+                // "BM_FolderSqlite/8/iterations:2/real_time": the name and
+                // its argument.
                 const std::string name = run.benchmark_name();
-                double& best = rates_[name.substr(0, name.find('/'))];
+                double& best = rates_[name.substr(0, name.find("/iterations"))];
                 best = std::max(best, rate->second.value);
             }
         }
@@ -326,15 +421,30 @@ class ShareReporter : public benchmark::ConsoleReporter {
     }
 
     void PrintShares(std::ostream& out) const {
-        static constexpr std::array<std::array<const char*, 2>, 2> kPairs = {
-            {{"BM_ImportSqlite", "BM_BareSqliteInsert"},
-             {"BM_ImportPostgres", "BM_BareCopyPostgres"}}};
-        for (const auto& [import, ceiling] : kPairs) {
-            const auto a = rates_.find(import);
-            const auto b = rates_.find(ceiling);
-            if (a != rates_.end() && b != rates_.end() && b->second > 0) {
-                out << import << " / " << ceiling << ": "
-                    << std::lround(100 * a->second / b->second) << " % (goal 80 %)\n";
+        struct Goal {
+            const char* measured;
+            const char* against;
+            double goal;  // the least measured/against
+        };
+        static constexpr std::array<Goal, 4> kGoals = {{
+            {"BM_ImportSqlite", "BM_BareSqliteInsert", 0.95},
+            {"BM_ImportPostgres", "BM_BareCopyPostgres", 0.95},
+            {"BM_FolderSqlite/8", "BM_FolderSqlite/1", 1.5},
+            {"BM_FolderPostgres/8", "BM_FolderPostgres/1", 4.0},
+        }};
+        for (const Goal& g : kGoals) {
+            const auto a = rates_.find(g.measured);
+            const auto b = rates_.find(g.against);
+            if (a == rates_.end() || b == rates_.end() || b->second <= 0) {
+                continue;
+            }
+            const double ratio = a->second / b->second;
+            out << g.measured << " / " << g.against << ": ";
+            if (g.goal < 1) {
+                out << std::lround(100 * ratio) << " % (goal " << std::lround(100 * g.goal)
+                    << " %)\n";
+            } else {
+                out << std::round(100 * ratio) / 100 << " times (goal " << g.goal << ")\n";
             }
         }
     }

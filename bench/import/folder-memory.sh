@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory of one kolve-import run over a folder of daily logs, beside
 # the run over a single one of them: the folder may cost no more than one
-# mapped file over the single run.
+# mapped file over the single run. Both with one job: each further job holds
+# a log of its own, so the folder then costs up to one file per job.
 #   bench/import/folder-memory.sh BUILD_DIR [FILES] [ENTRIES_PER_FILE]
 set -euo pipefail
 BUILD=$(cd "${1:?usage: folder-memory.sh BUILD_DIR [FILES] [ENTRIES]}" && pwd)
@@ -24,7 +25,7 @@ measure() {
     shift
     /usr/bin/time -f '%M %e' -o "$WORK/time" "$BUILD/bin/kolve-import" --report "List Visits" \
         --db "$db" --date 2026-11-30 --web http://portal --list "" --folder "" --type 3 \
-        --farm "$WORK/farm.json" --init-db --quiet "$@" >/dev/null
+        --farm "$WORK/farm.json" --init-db --quiet --jobs 1 "$@" >/dev/null
     cat "$WORK/time"
 }
 

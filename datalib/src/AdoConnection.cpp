@@ -151,6 +151,10 @@ void AdoConnection::SetCommittedHook(CommittedHook hook) {
     backend_->SetCommittedHook(std::move(hook));
 }
 
+void AdoConnection::ShareWriteTurn(std::shared_ptr<WriteTurn> turn) {
+    backend_->ShareWriteTurn(std::move(turn));
+}
+
 bool AdoConnection::TryLock(std::string_view name) {
     if (!backend_->IsOpen()) {
         throw DataError("the connection is not open");

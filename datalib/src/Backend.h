@@ -98,6 +98,7 @@ class AdoConnection::Backend {
             committedHook_();
         }
     }
+    void ShareWriteTurn(std::shared_ptr<WriteTurn> turn) { turn_ = std::move(turn); }
     void SetBatchSize(std::size_t rows) { batchSize_ = rows < 1 ? 1 : rows; }
     std::size_t BatchSize() const { return batchSize_; }
 
@@ -106,6 +107,7 @@ class AdoConnection::Backend {
     std::size_t batchSize_ = kDefaultBatchSize;
     AdoConnection::CommitHook commitHook_;
     AdoConnection::CommittedHook committedHook_;
+    std::shared_ptr<WriteTurn> turn_;
 };
 
 // A 64-bit number for a lock name, the same in every process.

@@ -231,6 +231,7 @@ bool SqliteBackend::Close() {
     db_.reset();
     inBatch_ = false;
     rowsInBatch_ = 0;
+    GiveTurn();
     if (lockFile_ >= 0) {
         ::close(lockFile_);
         lockFile_ = -1;
@@ -266,9 +267,28 @@ void SqliteBackend::Run(sqlite3_stmt* statement) {
     sqlite3_reset(statement);
 }
 
+void SqliteBackend::TakeTurn() {
+    if (turn_ && !turnHeld_) {
+        turnHeld_ = std::unique_lock<WriteTurn>(*turn_);
+    }
+}
+
+void SqliteBackend::GiveTurn() {
+    if (turnHeld_) {
+        turnHeld_.unlock();
+        turnHeld_ = {};
+    }
+}
+
 void SqliteBackend::BeforeRow() {
     if (!inBatch_) {
-        Run(begin_.get());
+        TakeTurn();
+        try {
+            Run(begin_.get());
+        } catch (...) {
+            GiveTurn();
+            throw;
+        }
         inBatch_ = true;
         rowsInBatch_ = 0;
     }
@@ -285,6 +305,7 @@ bool SqliteBackend::AfterFailedRow() {
     if (inBatch_ && sqlite3_get_autocommit(db_.get())) {
         inBatch_ = false;
         rowsInBatch_ = 0;
+        GiveTurn();
         return true;
     }
     return false;
@@ -297,6 +318,7 @@ void SqliteBackend::CommitBatch() {
     const std::size_t rows = rowsInBatch_;
     inBatch_ = false;
     rowsInBatch_ = 0;
+    const TurnGuard give{*this};
     std::string message;
     try {
         if (std::optional<AdoConnection::Statement> record = CommitStatement(rows)) {
@@ -398,6 +420,8 @@ void SqliteBackend::Forget(SqliteRowWriter* writer) {
 
 void SqliteBackend::Execute(std::string_view sql) {
     CommitBatch();
+    TakeTurn();
+    const TurnGuard give{*this};
     std::string text(sql);
     if (sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::string message = sqlite3_errmsg(db_.get());
@@ -416,6 +440,8 @@ void SqliteBackend::Execute(std::string_view sql, const std::vector<AdoConnectio
 std::vector<AdoConnection::Row> SqliteBackend::Query(
     std::string_view sql, const std::vector<AdoConnection::Value>& params) {
     CommitBatch();
+    TakeTurn();
+    const TurnGuard give{*this};
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);

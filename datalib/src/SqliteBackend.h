@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,14 @@ class SqliteBackend final : public AdoConnection::Backend {
     std::string path_;
     SqliteHandle db_;
     SqliteStatement begin_, commit_, rollback_;
+    // Held from a transaction's start to its end when a turn is shared.
+    std::unique_lock<WriteTurn> turnHeld_;
+    void TakeTurn();
+    void GiveTurn();
+    struct TurnGuard {
+        SqliteBackend& backend;
+        ~TurnGuard() { backend.GiveTurn(); }
+    };
     bool inBatch_ = false;
     std::size_t rowsInBatch_ = 0;
     std::vector<SqliteRowWriter*> writers_;  // not owned; each removes itself

@@ -152,6 +152,9 @@ bool ImportGuard::Open() {
         return true;
     }
     connection_.emplace(databasePath_);
+    if (turn_) {
+        connection_->ShareWriteTurn(turn_);
+    }
     unreachable_.clear();
     if (!connection_->Open()) {
         unreachable_ = connection_->LastError();

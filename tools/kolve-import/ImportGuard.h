@@ -10,6 +10,7 @@
 #include <Zorvat/Application/Data.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -63,11 +64,16 @@ class ImportGuard {
     void Finish(const std::string& runId, std::int32_t result);
     void Forget(const std::string& runId);
     const std::string& Unreachable() const { return unreachable_; }
+    // Set before Open: see AdoConnection::ShareWriteTurn.
+    void ShareWriteTurn(std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn) {
+        turn_ = std::move(turn);
+    }
 
   private:
     std::string databasePath_;
     std::optional<Zorvat::Application::Data::AdoConnection> connection_;
     std::string unreachable_;
+    std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn_;
 };
 
 ImportKey MakeKey(std::string headHash, const std::string& report, const std::string& date,

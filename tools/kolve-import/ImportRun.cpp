@@ -9,15 +9,20 @@
 
 #include <DUVEzo/ContentHash.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DatabaseLabel.h"
 #include "ImportGuard.h"
+#include "ImportJobs.h"
 #include "LogList.h"
 #include "ProgressMeter.h"
 #include "RunWarnings.h"
@@ -30,11 +35,13 @@ namespace Data = Zorvat::Application::Data;
 constexpr std::int32_t kDone = DUVEzo::ToCode(DUVEzo::ParseResult::Done);
 constexpr std::int32_t kFailed = DUVEzo::ToCode(DUVEzo::ParseResult::Failed);
 
-// Messages on standard error, one line each, never inside the progress line.
+// Messages on standard error, one line each, never inside the progress line;
+// whole lines even when several logs are imported at once.
 class MessageLines {
   public:
     MessageLines(std::FILE* err, ProgressMeter& meter) : err_(err), meter_(meter) {}
     void Write(std::string_view text) {
+        const std::lock_guard lock(mutex_);
         meter_.Erase();
         std::string line = "kolve-import: ";
         for (char c : text) {
@@ -46,8 +53,19 @@ class MessageLines {
     }
 
   private:
+    std::mutex mutex_;
     std::FILE* err_;
     ProgressMeter& meter_;
+};
+
+// What the importers of one run share.
+struct RunShared {
+    explicit RunShared(MessageLines& lines) : messages(lines) {}
+    MessageLines& messages;
+    // With several jobs: one writer at a time into an SQLite file (a server
+    // ignores it).
+    std::shared_ptr<Data::WriteTurn> turn;
+    std::atomic<bool> unreachableReported{false};
 };
 
 bool CreateSchema(const std::string& database, MessageLines& messages) {
@@ -107,8 +125,14 @@ std::string NoteOf(std::int32_t result, std::uint64_t rowsAdded) {
 
 class FileImporter {
   public:
-    FileImporter(const ImportOptions& options, MessageLines& messages, ProgressMeter& meter)
-        : options_(options), messages_(messages), meter_(meter), guard_(options.database) {
+    FileImporter(const ImportOptions& options, RunShared& shared, ProgressMeter& meter)
+        : options_(options),
+          messages_(shared.messages),
+          meter_(meter),
+          guard_(options.database),
+          unreachableReported_(shared.unreachableReported) {
+        guard_.ShareWriteTurn(shared.turn);
+        parser_.SetWriteTurn(shared.turn);
         parser_.SetMessageHandler([this](std::string_view text) { messages_.Write(text); });
         parser_.SetFarmFile(options.farmFile);
         parser_.SetProgressHandler([this](std::uint64_t done, std::uint64_t total,
@@ -263,10 +287,9 @@ class FileImporter {
 
     // True when the database was already said to be unreachable.
     bool ReportUnreachable() {
-        if (unreachableReported_) {
+        if (unreachableReported_.exchange(true)) {
             return true;
         }
-        unreachableReported_ = true;
         messages_.Write("cannot open the database " + DatabaseLabel(options_.database) + ": " +
                         guard_.Unreachable());
         return false;
@@ -277,7 +300,7 @@ class FileImporter {
     ProgressMeter& meter_;
     ImportGuard guard_;
     DUVEzo::LogParser parser_;
-    bool unreachableReported_ = false;
+    std::atomic<bool>& unreachableReported_;
 };
 
 // The warnings, then what stops the run before it imports: the note each
@@ -311,20 +334,30 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
         allDone = false;
     }
 
-    FileImporter importer(options, messages, meter);
-    for (std::size_t i = 0; i < logs.files.size(); ++i) {
+    RunShared shared(messages);
+    const std::size_t count = logs.files.size();
+    auto importOne = [&](FileImporter& importer, std::size_t i) {
         const std::string& path = logs.files[i];
         FileOutcome outcome;
-        if (schemaReady) {
-            std::string label = std::filesystem::path(path).filename().string();
-            if (!logs.single) {
-                label = "[" + std::to_string(i + 1) + "/" + std::to_string(logs.files.size()) +
-                        "] " + label;
-            }
-            outcome = importer.Import(path, label);
-        } else {
+        if (!schemaReady) {
             outcome.note = blocked.value_or("not imported: the report tables could not be created");
+            return outcome;
         }
+        std::string label = std::filesystem::path(path).filename().string();
+        if (!logs.single) {
+            label = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "] " + label;
+        }
+        try {
+            outcome = importer.Import(path, label);
+        } catch (const std::exception& e) {
+            messages.Write(PrintableName(path) + ": " + e.what());
+            outcome = {};
+            outcome.note = "not imported: " + std::string(e.what());
+        }
+        return outcome;
+    };
+    auto report = [&](std::size_t i, const FileOutcome& outcome) {
+        const std::string& path = logs.files[i];
         if (outcome.result != kDone) {
             allDone = false;
         }
@@ -337,6 +370,55 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
         if (!options.quiet && !outcome.skipped) {
             messages.Write(path + ": result " + std::to_string(outcome.result) + ", " +
                            outcome.note);
+        }
+    };
+
+    const std::size_t jobs = JobCount(options.jobs, count);
+    if (jobs > 1) {
+        shared.turn = std::make_shared<Data::WriteTurn>();
+    }
+    if (jobs <= 1) {
+        FileImporter importer(options, shared, meter);
+        for (std::size_t i = 0; i < count; ++i) {
+            report(i, importOne(importer, i));
+        }
+    } else {
+        // Each worker imports whole logs over its own connections; the
+        // results are written here, in the order of the logs, as each is
+        // ready. Progress lines would interleave, so none is drawn.
+        ProgressMeter quiet(streams.err, false);
+        InOrder<FileOutcome> results(count);
+        const std::vector<std::vector<std::size_t>> groups = SameLogGroups(logs.files);
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> workers;
+        workers.reserve(jobs);
+        for (std::size_t w = 0; w < jobs; ++w) {
+            workers.emplace_back([&] {
+                std::optional<FileImporter> importer;
+                std::string failure;
+                try {
+                    importer.emplace(options, shared, quiet);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+                for (std::size_t g = next++; g < groups.size(); g = next++) {
+                    for (const std::size_t i : groups[g]) {
+                        if (importer) {
+                            results.Put(i, importOne(*importer, i));
+                        } else {
+                            FileOutcome outcome;
+                            outcome.note = "not imported: " + failure;
+                            results.Put(i, outcome);
+                        }
+                    }
+                }
+            });
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            report(i, results.Take(i));
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
         }
     }
     return allDone ? 0 : 1;

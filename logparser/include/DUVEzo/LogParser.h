@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +103,9 @@ class KOLVE_PARSER_EXPORT LogParser {
     // Where messages go; by default each is one line on standard error.
     void SetMessageHandler(MessageHandler handler);
     void SetProgressHandler(ProgressHandler handler);
+    // Parsers of one process that import into one SQLite file at once share
+    // a turn, so their batches are written one at a time.
+    void SetWriteTurn(std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn);
     // The farm topology file; empty means KOLVE_FARM_FILE, then none.
     void SetFarmFile(std::string path);
     // Rows added by the last Parse call.
@@ -121,6 +125,7 @@ class KOLVE_PARSER_EXPORT LogParser {
     MessageHandler message_;
     ProgressHandler progress_;
     std::string farmFile_;
+    std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn_;
     std::uint64_t rowsAdded_ = 0;
     bool disposed_ = false;
 };

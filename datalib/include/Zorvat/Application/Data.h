@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,19 @@ class ZORVAT_DATA_EXPORT Initializer {
 };
 
 class AdoRecordset;
+
+// Connections that share a turn write one at a time: each takes it as a
+// transaction begins and gives it back when it ends. For connections of one
+// process to one SQLite file, whose writers would otherwise poll for the
+// file's lock and could wait past its timeout. A server needs none.
+class WriteTurn {
+  public:
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+
+  private:
+    std::mutex mutex_;
+};
 
 class ZORVAT_DATA_EXPORT AdoConnection {
   public:
@@ -97,6 +111,10 @@ class ZORVAT_DATA_EXPORT AdoConnection {
     // stored; a commit that fails raises instead.
     using CommittedHook = std::function<void()>;
     void SetCommittedHook(CommittedHook hook);
+
+    // Writes in turn with every connection given the same turn (see
+    // WriteTurn); set before Open. Ignored on a server.
+    void ShareWriteTurn(std::shared_ptr<WriteTurn> turn);
 
     // A lock on a name among every connection to this database, from any
     // process or machine, held until Unlock or until this connection closes

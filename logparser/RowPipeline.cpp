@@ -1,0 +1,153 @@
+#include "RowPipeline.h"
+
+#include <utility>
+
+namespace DUVEzo {
+namespace {
+
+// Entries and rows per chunk: a hand-over costs a lock and a wake-up, so a
+// chunk carries thousands, yet few enough that the writer starts soon.
+constexpr std::uint64_t kChunkEntries = 4096;
+constexpr std::size_t kChunkRows = 4096;
+
+}  // namespace
+
+void RowChunk::AddRow(const RowValues& row, std::uint64_t nextOffset) {
+    for (std::size_t i = 0; i < columns; ++i) {
+        text.append(row.Values[i]);
+        ends.push_back(static_cast<std::uint32_t>(text.size()));
+    }
+    nextOffsets.push_back(nextOffset);
+}
+
+void RowChunk::Clear() {
+    text.clear();
+    ends.clear();
+    nextOffsets.clear();
+    digests.clear();
+    entries = 0;
+    position = 0;
+    last = false;
+    code = UsageLogReader::kEndOfLog;
+    walkEnd = 0;
+    failure = nullptr;
+}
+
+RowChunk RowQueue::TakeEmpty() {
+    std::lock_guard lock(mutex_);
+    if (empty_.empty()) {
+        return {};
+    }
+    RowChunk chunk = std::move(empty_.back());
+    empty_.pop_back();
+    return chunk;
+}
+
+bool RowQueue::Push(RowChunk chunk) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return stopped_ || full_.size() < capacity_; });
+    if (stopped_) {
+        return false;
+    }
+    queuedRows_ += chunk.Rows();
+    lastQueued_ = lastQueued_ || chunk.last;
+    full_.push_back(std::move(chunk));
+    changed_.notify_all();
+    return true;
+}
+
+bool RowQueue::Stopped() const {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+}
+
+RowChunk RowQueue::Pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !full_.empty(); });
+    RowChunk chunk = std::move(full_.front());
+    full_.pop_front();
+    queuedRows_ -= chunk.Rows();
+    changed_.notify_all();
+    return chunk;
+}
+
+void RowQueue::Recycle(RowChunk chunk) {
+    chunk.Clear();
+    std::lock_guard lock(mutex_);
+    empty_.push_back(std::move(chunk));
+}
+
+void RowQueue::WaitForRows(std::size_t rows) {
+    std::unique_lock lock(mutex_);
+    // A full queue of chunks with few rows (a log of which few entries are
+    // kept) is as far as the walker can go ahead.
+    changed_.wait(lock,
+                  [&] { return lastQueued_ || queuedRows_ >= rows || full_.size() >= capacity_; });
+}
+
+void RowQueue::Stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+}
+
+void WalkRows(const WalkPlan& plan, RowQueue& queue) {
+    UsageLogReader& reader = plan.reader;
+    RowChunk chunk = queue.TakeEmpty();
+    chunk.columns = plan.columns;
+    std::uint64_t entries = 0;
+    std::uint64_t rows = 0;
+    auto digestAt = [&](std::uint64_t offset) {
+        // A file that can no longer be read to there gets no digest; the
+        // writer then hashes it itself and reports the failure.
+        if (plan.prefix != nullptr && plan.prefix->Offset() <= offset &&
+            plan.prefix->HashTo(offset)) {
+            chunk.digests.push_back({offset, plan.prefix->Digest()});
+        }
+    };
+    try {
+        UsageLogEntryView entry;
+        EntryDecoder decoder;
+        std::uint64_t lastRowEnd = 0;
+        std::uint64_t chunkStart = 0;
+        for (;;) {
+            const std::uint64_t entryStart = reader.Position();
+            const std::int32_t next = reader.NextEntry(entry);
+            if (next != UsageLogReader::kEntry) {
+                chunk.code = next;
+                chunk.walkEnd = next == UsageLogReader::kEndOfLog ? reader.Size() : entryStart;
+                break;
+            }
+            ++entries;
+            if (const RowValues* row = plan.filter.Test(decoder.Decode(entry))) {
+                lastRowEnd = reader.Position();
+                chunk.AddRow(*row, lastRowEnd);
+                if (++rows % plan.batchRows == 0) {
+                    digestAt(lastRowEnd);
+                }
+            }
+            if (entries - chunkStart >= kChunkEntries || chunk.Rows() >= kChunkRows) {
+                chunk.entries = entries;
+                chunk.position = reader.Position();
+                if (!queue.Push(std::move(chunk))) {
+                    return;
+                }
+                chunk = queue.TakeEmpty();
+                chunk.columns = plan.columns;
+                chunkStart = entries;
+            }
+        }
+        if (rows % plan.batchRows != 0) {
+            digestAt(lastRowEnd);
+        }
+        digestAt(chunk.walkEnd);
+    } catch (...) {
+        chunk.failure = std::current_exception();
+    }
+    chunk.entries = entries;
+    chunk.position = reader.Position();
+    chunk.last = true;
+    queue.Push(std::move(chunk));
+}
+
+}  // namespace DUVEzo
