@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "TempFolder.h"
 
 namespace {
 
@@ -60,15 +63,13 @@ std::string ReadFile(const std::string& path) {
 class CMessages : public ::testing::Test {
   protected:
     void SetUp() override {
-        char folder[] = "/tmp/kolve-c-messages-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        dir = folder;
+        folder.emplace("kolve-c-messages");
+        dir = folder->Path();
         log = dir + "/errors.log";
     }
     void TearDown() override {
         KOLVEPreview_SetMessageHandler(nullptr, nullptr);
-        std::remove(log.c_str());
-        std::remove(dir.c_str());
+        folder.reset();
     }
     // A report whose printer cannot write its file: the print fails and is
     // reported.
@@ -86,6 +87,7 @@ class CMessages : public ::testing::Test {
         EXPECT_EQ(p.PrintReport(), 0);  // failures never reach the host
         KOLVEPreview_ReleaseGrid(grid);
     }
+    std::optional<kolve_test::TempFolder> folder;
     std::string dir, log;
     kolve_grid* grid = nullptr;
 };

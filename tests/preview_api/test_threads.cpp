@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "TempFolder.h"
+
 namespace {
 
 // The entry points, looked up in the opened library.
@@ -66,9 +68,8 @@ TEST(Threads, OpenedOnOneThreadPrintsFromAnother) {
     ASSERT_NE(library, nullptr);
     ASSERT_NE(api.Invoke, nullptr);
 
-    char folder[] = "/tmp/kolve-threads-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string pdf = std::string(folder) + "/report.pdf";
+    const kolve_test::TempFolder folder("kolve-threads");
+    const std::string pdf = folder / "report.pdf";
     std::vector<std::string> messages;
     std::thread printer([&] {
         api.SetMessageHandler(&Record, &messages);
@@ -103,9 +104,6 @@ TEST(Threads, OpenedOnOneThreadPrintsFromAnother) {
     const std::string all((std::istreambuf_iterator<char>(words)),
                           std::istreambuf_iterator<char>());
     EXPECT_NE(all.find("printed on another thread"), std::string::npos) << all;
-    std::remove(text.c_str());
-    std::remove(pdf.c_str());
-    std::remove(folder);
 }
 
 }  // namespace
