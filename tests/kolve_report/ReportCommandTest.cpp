@@ -406,6 +406,7 @@ TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
     WriteFile(Path("open.csv"), "a,b\n\"never closed,x\n");
     WriteFile(Path("notadb.db"), QByteArray(4096, 'x'));
     ExecSql(Path("empty.db"), "CREATE TABLE other (x TEXT);");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.csv")).constData(), 0600), 0);
     const QString out = Path("out.pdf");
     struct Case {
         QStringList args;
@@ -418,6 +419,8 @@ TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
         {{"--csv", Path("good.csv"), "--pdf", out, "--title2-size"}, "needs a value"},
         {{"--csv", Path("absent.csv"), "--pdf", out}, "absent.csv: cannot read"},
         {{"--csv", dir_.path(), "--pdf", out}, "cannot read"},
+        {{"--csv", Path("fifo.csv"), "--pdf", out}, "it is not a regular file"},
+        {{"--csv", "/dev/zero", "--pdf", out}, "it is not a regular file"},
         {{"--csv", Path("open.csv"), "--pdf", out}, "line 2: quoted field is not closed"},
         {{"--db", Path("absent.db"), "--table", "tblList_Accessed_Items", "--pdf", out},
          "cannot open database"},

@@ -250,7 +250,8 @@ ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect) {
     auto cannotRead = [&](const QString& why) {
         throw InputError(QStringLiteral("%1: cannot read: %2").arg(shown, why).toStdString());
     };
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // Not waiting for a writer: a FIFO is refused below, not read.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
     }
@@ -260,8 +261,15 @@ ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect) {
         cannotRead(file.errorString());
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (S_ISDIR(info.st_mode)) {
         cannotRead(QStringLiteral("it is a folder"));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // A FIFO or a device could keep the report waiting for ever.
+        cannotRead(QStringLiteral("it is not a regular file"));
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
