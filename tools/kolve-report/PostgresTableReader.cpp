@@ -19,16 +19,6 @@ struct ClearResult {
 };
 using Result = std::unique_ptr<PGresult, ClearResult>;
 
-const char* SelectFor(const QString& table) {
-    if (table == QLatin1String("tblList_Accessed_Items")) {
-        return "SELECT * FROM \"tblList_Accessed_Items\"";
-    }
-    if (table == QLatin1String("tblList_Hits_Summary")) {
-        return "SELECT * FROM \"tblList_Hits_Summary\"";
-    }
-    return nullptr;
-}
-
 QString Message(PGconn* c) {
     QStringList lines = QString::fromUtf8(PQerrorMessage(c)).split(u'\n', Qt::SkipEmptyParts);
     for (QString& line : lines) {
@@ -59,7 +49,7 @@ bool IsServerAddress(const QByteArray& database) {
 }
 
 ReportTable ReadPostgresTable(const QByteArray& address, const QString& table) {
-    const char* select = SelectFor(table);
+    const char* select = ReportTableQuery(table);
     if (!select || !IsReportTable(table)) {
         throw InputError(QStringLiteral("unknown table \"%1\" (use tblList_Accessed_Items or "
                                         "tblList_Hits_Summary)")

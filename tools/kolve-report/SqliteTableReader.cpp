@@ -11,18 +11,6 @@ namespace KolveReport {
 
 namespace {
 
-// The full statement for each table, fixed here so the outside name only
-// selects between them.
-const char* SelectFor(const QString& table) {
-    if (table == QLatin1String("tblList_Accessed_Items")) {
-        return "SELECT * FROM \"tblList_Accessed_Items\"";
-    }
-    if (table == QLatin1String("tblList_Hits_Summary")) {
-        return "SELECT * FROM \"tblList_Hits_Summary\"";
-    }
-    return nullptr;
-}
-
 struct CloseDatabase {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
@@ -36,12 +24,22 @@ struct FinalizeStatement {
 
 }  // namespace
 
+const char* ReportTableQuery(const QString& name) {
+    if (name == QLatin1String("tblList_Accessed_Items")) {
+        return "SELECT * FROM \"tblList_Accessed_Items\"";
+    }
+    if (name == QLatin1String("tblList_Hits_Summary")) {
+        return "SELECT * FROM \"tblList_Hits_Summary\"";
+    }
+    return nullptr;
+}
+
 bool IsReportTable(const QString& name) {
-    return SelectFor(name) != nullptr;
+    return ReportTableQuery(name) != nullptr;
 }
 
 ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table) {
-    const char* select = SelectFor(table);
+    const char* select = ReportTableQuery(table);
     if (!select) {
         throw InputError(QStringLiteral("unknown table \"%1\" (use tblList_Accessed_Items or "
                                         "tblList_Hits_Summary)")

@@ -12,6 +12,9 @@ namespace KolveReport {
 
 // The tables a report can be made of.
 bool IsReportTable(const QString& name);
+// The one statement that reads a report table, fixed here so that the outside
+// name only chooses between them; null for any other name.
+const char* ReportTableQuery(const QString& name);
 
 // The column names become the headings; NULL reads as the empty text.
 // Raises InputError for an unknown table name, a database that cannot be
