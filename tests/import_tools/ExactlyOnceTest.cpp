@@ -30,11 +30,6 @@ using namespace import_tools_test;
 
 namespace {
 
-constexpr const char* kRowsQuery =
-    "SELECT coalesce(\"SiteName\",'') || '|' || coalesce(\"ListName\",'') || '|' ||"
-    " coalesce(\"Item URL\",'') || '|' || coalesce(\"Accessed By\",'') || '|' ||"
-    " coalesce(\"Accessed Time\",'') FROM \"tblList_Accessed_Items\"";
-
 struct Target {
     std::string db;  // as given to --db
     std::unique_ptr<PostgresDatabase> pg;

@@ -20,11 +20,6 @@ using namespace import_tools_test;
 
 namespace {
 
-constexpr const char* kRowsQuery =
-    "SELECT coalesce(\"SiteName\",'') || '|' || coalesce(\"ListName\",'') || '|' ||"
-    " coalesce(\"Item URL\",'') || '|' || coalesce(\"Accessed By\",'') || '|' ||"
-    " coalesce(\"Accessed Time\",'') FROM \"tblList_Accessed_Items\"";
-
 class ParallelImport : public ::testing::TestWithParam<bool> {
   public:
     void SetUp() override {

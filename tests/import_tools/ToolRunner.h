@@ -12,6 +12,12 @@
 
 namespace import_tools_test {
 
+// Every visits row as one text, for comparing imports as multisets.
+constexpr const char* kRowsQuery =
+    "SELECT coalesce(\"SiteName\",'') || '|' || coalesce(\"ListName\",'') || '|' ||"
+    " coalesce(\"Item URL\",'') || '|' || coalesce(\"Accessed By\",'') || '|' ||"
+    " coalesce(\"Accessed Time\",'') FROM \"tblList_Accessed_Items\"";
+
 struct ToolResult {
     int status = -1;  // exit status; -1 when the tool did not exit normally, -2 when it
                       // was killed at its time limit
