@@ -2,19 +2,24 @@
 // the same CSV and draws the same pages (Letter, a quarter-inch margin, the
 // header block, the page number, a grid of Arial 8 with its heading row and
 // row-number column, rows and column bands cut as the report's layout cuts
-// them), with nothing else: no grid object, no pictures, no windows.
+// them), with nothing else: no grid object, no pictures, no windows. It
+// hands Qt each page the cheapest way Qt takes it: a page's text in one font
+// as one glyph run, its grid lines in one call, the fonts, whole-twip glyph
+// positions and page compression the tool uses.
 //   kolve_report_pdf_ceiling CSV PDF [landscape]
+#include <malloc.h>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QStringList>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -37,42 +42,70 @@ std::vector<QStringList> ReadRows(const QString& path) {
     return rows;
 }
 
+// The fonts as the component makes them: pixel size 20 a point, no hinting,
+// no kerning, outlines.
 QFont TwipsFont(const QString& family, double points, bool bold) {
     QFont font(family);
     font.setPixelSize(static_cast<int>(std::lround(points * 20)));
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
     return font;
 }
 
-// Text as glyph runs made once per font and text, the quickest way Qt has
-// to put text on a page.
-class GlyphRuns {
+// A page's text in one font as one glyph run: glyphs and design advances
+// looked up once per character, each glyph on the nearest whole twip. This
+// is the least Qt's PDF writer can be given for a page's text.
+class PageText {
   public:
-    explicit GlyphRuns(const QFont& font) : raw_(QRawFont::fromFont(font)) {}
-    void Draw(QPainter& p, QPointF baseline, const QString& text) {
-        auto it = runs_.find(text);
-        if (it == runs_.end()) {
-            QGlyphRun run;
-            run.setRawFont(raw_);
-            const QList<quint32> glyphs = raw_.glyphIndexesForString(text);
-            const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs);
-            QList<QPointF> positions;
-            QPointF at;
-            for (const QPointF& a : advances) {
-                positions.append(at);
-                at += a;
-            }
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(positions);
-            it = runs_.insert(text, run);
+    explicit PageText(const QFont& font) : raw_(QRawFont::fromFont(font)) {
+        QString chars(256, QChar(0));
+        for (int c = 0; c < 256; ++c) {
+            chars[c] = QChar(c);
         }
-        p.drawGlyphRun(baseline, *it);
+        const QList<quint32> glyphs = raw_.glyphIndexesForString(chars);
+        const QList<QPointF> advances =
+            raw_.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        for (int c = 0; c < 256 && c < glyphs.size(); ++c) {
+            glyph_[c] = glyphs[c];
+            advance_[c] = advances[c].x();
+        }
+        run_.setRawFont(raw_);
+    }
+    double Width(const QString& text) const {
+        double w = 0;
+        for (QChar ch : text) {
+            w += advance_[ch.unicode() & 0xFF];
+        }
+        return w;
+    }
+    double Ascent() const { return raw_.ascent(); }
+    void Add(QPointF baseline, const QString& text) {
+        double x = baseline.x();
+        const double y = std::round(baseline.y());
+        for (QChar ch : text) {
+            const int c = ch.unicode() & 0xFF;
+            glyphs_.append(glyph_[c]);
+            positions_.append(QPointF(std::round(x), y));
+            x += advance_[c];
+        }
+    }
+    void Draw(QPainter& p) {
+        run_.setGlyphIndexes(glyphs_);
+        run_.setPositions(positions_);
+        p.drawGlyphRun(QPointF(0, 0), run_);
+        glyphs_.clear();
+        positions_.clear();
     }
 
   private:
     QRawFont raw_;
-    QHash<QString, QGlyphRun> runs_;
+    std::array<quint32, 256> glyph_{};
+    std::array<double, 256> advance_{};
+    QGlyphRun run_;
+    QList<quint32> glyphs_;
+    QList<QPointF> positions_;
 };
 
 }  // namespace
@@ -82,6 +115,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kolve_report_pdf_ceiling CSV PDF [landscape]\n");
         return 2;
     }
+    // The tool's allocator settings, so both keep page buffers alike.
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const bool landscape = argc > 3;
@@ -95,6 +131,9 @@ int main(int argc, char** argv) {
     }
 
     const QFont cellFont = TwipsFont("Arial", 8, false);
+    const QFont titleFont = TwipsFont("Times New Roman", 16, true);
+    const QFont dateFont = TwipsFont("Times New Roman", 10, true);
+    PageText cells(cellFont), titles(titleFont), dates(dateFont);
     const QFontMetricsF fm(cellFont);
     const double lineHeight = fm.ascent() + fm.descent();
     const double rowHeight = lineHeight + 60;
@@ -102,7 +141,7 @@ int main(int argc, char** argv) {
     std::vector<double> widths(static_cast<size_t>(cols), 0);
     for (const QStringList& row : rows) {
         for (int c = 0; c < cols && c < row.size(); ++c) {
-            widths[c] = std::max(widths[c], fm.horizontalAdvance(row[c]));
+            widths[c] = std::max(widths[c], cells.Width(row[c]));
         }
     }
     for (double& w : widths) {
@@ -150,11 +189,14 @@ int main(int argc, char** argv) {
                                      QMarginsF(0, 0, 0, 0)));
     writer.setTitle(QStringLiteral("List Visits"));
     QPainter p(&writer);
-    const QFont titleFont = TwipsFont("Times New Roman", 16, true);
-    const QFont dateFont = TwipsFont("Times New Roman", 10, true);
-    const QFont pageFont = TwipsFont("Arial", 8, false);
-    const QPen linePen(QColor(0x80, 0x80, 0x80), 15);
-    GlyphRuns cellRuns(cellFont), titleRuns(titleFont), dateRuns(dateFont);
+    QPen blackPen(Qt::black, 15), linePen(QColor(0x80, 0x80, 0x80), 15);
+    for (QPen* pen : {&blackPen, &linePen}) {
+        pen->setCapStyle(Qt::FlatCap);
+        pen->setJoinStyle(Qt::MiterJoin);
+    }
+    const QString title = QStringLiteral("List Visits");
+    const QString date = QStringLiteral("2026-12-22");
+    std::vector<QLineF> lines;
     int page = 0;
     for (const auto& [firstRow, lastRow] : rowBands) {
         for (const auto& [firstCol, lastCol] : bands) {
@@ -163,24 +205,15 @@ int main(int argc, char** argv) {
             }
             p.resetTransform();
             p.translate(360, 360);
-            p.setFont(titleFont);
-            const QString title = QStringLiteral("List Visits");
-            titleRuns.Draw(
-                p,
-                QPointF(drawW / 2 - QFontMetricsF(titleFont).horizontalAdvance(title) / 2,
-                        300 + QFontMetricsF(titleFont).ascent()),
-                title);
-            p.setFont(dateFont);
-            const QString date = QStringLiteral("2026-12-22");
-            dateRuns.Draw(p,
-                          QPointF(drawW - QFontMetricsF(dateFont).horizontalAdvance(date) - 100,
-                                  700 + QFontMetricsF(dateFont).ascent()),
-                          date);
-            p.setPen(QPen(Qt::black, 15));
+            // The header: title, date, separator, page number.
+            titles.Add(QPointF(drawW / 2 - titles.Width(title) / 2, 300 + titles.Ascent()), title);
+            titles.Draw(p);
+            dates.Add(QPointF(drawW - dates.Width(date) - 100, 700 + dates.Ascent()), date);
+            dates.Draw(p);
+            p.setPen(blackPen);
             p.drawLine(QPointF(100, 1100), QPointF(drawW - 100, 1100));
-            p.setFont(pageFont);
-            cellRuns.Draw(p, QPointF(drawW - 1200, drawH - 500 + fm.ascent()),
-                          QStringLiteral("Page %1 of %2").arg(page).arg(pages));
+            cells.Add(QPointF(drawW - 1200, drawH - 500 + cells.Ascent()),
+                      QStringLiteral("Page %1 of %2").arg(page).arg(pages));
 
             // The grid: row 0 and column 0 beside the page's rows and band.
             std::vector<int> rowIds = {0}, colIds = {0};
@@ -192,34 +225,37 @@ int main(int argc, char** argv) {
             for (int c : colIds)
                 gridW += widths[c];
             const double gridH = rowHeight * static_cast<double>(rowIds.size());
-            p.translate(std::fabs(drawW / 2 - gridW / 2), 1500);
-            p.fillRect(QRectF(0, 0, gridW, rowHeight), QColor(0xE0, 0xE0, 0xE0));
-            p.fillRect(QRectF(0, rowHeight, widths[0], gridH - rowHeight),
+            const double left = std::fabs(drawW / 2 - gridW / 2), top = 1500;
+            p.fillRect(QRectF(left, top, gridW, rowHeight), QColor(0xE0, 0xE0, 0xE0));
+            p.fillRect(QRectF(left, top + rowHeight, widths[0], gridH - rowHeight),
                        QColor(0xE0, 0xE0, 0xE0));
-            p.setPen(linePen);
+            lines.clear();
             for (size_t i = 0; i <= rowIds.size(); ++i) {
-                const double y = std::clamp(rowHeight * static_cast<double>(i), 7.5, gridH - 7.5);
-                p.drawLine(QPointF(0, y), QPointF(gridW, y));
+                const double y =
+                    top + std::clamp(rowHeight * static_cast<double>(i), 7.5, gridH - 7.5);
+                lines.emplace_back(left, y, left + gridW, y);
             }
             double x = 0;
             for (size_t i = 0; i <= colIds.size(); ++i) {
-                const double cx = std::clamp(x, 7.5, gridW - 7.5);
-                p.drawLine(QPointF(cx, 0), QPointF(cx, gridH));
+                const double cx = left + std::clamp(x, 7.5, gridW - 7.5);
+                lines.emplace_back(cx, top, cx, top + gridH);
                 if (i < colIds.size())
                     x += widths[colIds[i]];
             }
-            p.setPen(Qt::black);
-            p.setFont(cellFont);
-            double y = 30 + fm.ascent();
+            p.setPen(linePen);
+            p.drawLines(lines.data(), static_cast<int>(lines.size()));
+            double y = top + 30 + cells.Ascent();
             for (int r : rowIds) {
-                double cx = 0;
+                double cx = left;
                 for (int c : colIds) {
                     if (c < rows[r].size())
-                        p.drawText(QPointF(cx + 45, y), rows[r][c]);
+                        cells.Add(QPointF(cx + 45, y), rows[r][c]);
                     cx += widths[c];
                 }
                 y += rowHeight;
             }
+            p.setPen(Qt::black);
+            cells.Draw(p);
         }
     }
     p.end();

@@ -1,8 +1,10 @@
 // kolve-report: prints, previews or writes to PDF a report read from a CSV
 // file or a report table of an SQLite database.
+#include <malloc.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +40,15 @@ class PrivateRuntimeFolder {
     QString path_;
 };
 
+// Each printed page allocates and frees a few hundred kilobytes (its content
+// stream, the deflate state); with glibc's default thresholds every page
+// maps or grows the heap anew and gives it back, which costs a tenth of a
+// print in system calls and page faults. Keep freed memory for the next page.
+void KeepPageBuffers() {
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
 bool HasDisplay() {
     return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
@@ -45,6 +56,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepPageBuffers();
     QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.append(QByteArray(argv[i]));

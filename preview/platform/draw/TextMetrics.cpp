@@ -46,12 +46,23 @@ QFont MakeTwipsFont(const FontSpec& spec) {
     return font;
 }
 
+namespace {
+// The texts of a picture share their font's name, so the name's data
+// usually decides at once.
+bool SameSpec(const FontSpec& a, const FontSpec& b) {
+    if (a.size != b.size || a.bold != b.bold || a.name.size() != b.name.size()) {
+        return false;
+    }
+    return a.name.constData() == b.name.constData() || a.name == b.name;
+}
+}  // namespace
+
 const ResolvedFont& FontCache::Get(const FontSpec& spec) {
-    if (last_ < fonts_.size() && fonts_[last_].spec == spec) {
+    if (last_ < fonts_.size() && SameSpec(fonts_[last_].spec, spec)) {
         return fonts_[last_];
     }
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
-        if (fonts_[i].spec == spec) {
+        if (SameSpec(fonts_[i].spec, spec)) {
             last_ = i;
             return fonts_[i];
         }
@@ -110,21 +121,44 @@ bool ResolvedFont::SimpleWidth(QStringView line, double& width) const {
     return true;
 }
 
+namespace {
+
+// std::round (halves away from zero) without the library call: printing
+// rounds every glyph of a report.
+double RoundTwip(double v) {
+    if (!(std::fabs(v) < 0x1p52)) {
+        return v;  // already whole (or not a number)
+    }
+    const double whole = static_cast<double>(static_cast<long long>(v));
+    const double rest = v - whole;  // exact
+    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+}
+
+}  // namespace
+
 bool ResolvedFont::AppendGlyphs(QStringView line, QPointF origin, QList<quint32>& glyphs,
                                 QList<QPointF>& positions) const {
-    double dummy;
-    if (!SimpleWidth(line, dummy)) {
-        return false;
-    }
     // Each glyph sits on the nearest whole twip: no one sees a twentieth of a
     // point, and whole numbers make a PDF's text a quarter shorter to write
     // and to compress. The pen itself moves unrounded, so errors never add up.
+    // One pass: the glyphs go in as they are looked up and come out again if
+    // a character needs shaping.
+    const qsizetype start = glyphs.size();
+    glyphs.resize(start + line.size());
+    positions.resize(start + line.size());
+    quint32* g = glyphs.data() + start;
+    QPointF* at = positions.data() + start;
     double x = origin.x();
-    const double y = std::round(origin.y());
+    const double y = RoundTwip(origin.y());
     for (QChar ch : line) {
         const int slot = SimpleSlot(ch.unicode());
-        glyphs.append(glyph[slot]);
-        positions.append(QPointF(std::round(x), y));
+        if (slot < 0 || glyph[slot] == 0) {
+            glyphs.resize(start);
+            positions.resize(start);
+            return false;
+        }
+        *g++ = glyph[slot];
+        *at++ = QPointF(RoundTwip(x), y);
         x += advance[slot];
     }
     return true;

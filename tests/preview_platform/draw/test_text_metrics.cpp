@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <cmath>
 
 #include "platform/draw/TextMetrics.h"
 
@@ -67,4 +68,26 @@ TEST(TextMetrics, LinesAndEmptyText) {
     EXPECT_NEAR(TextHeight(font, ""), f.lineHeight, 1e-9);
     EXPECT_NEAR(TextHeight(font, "one\r\ntwo"), f.lineHeight + f.lineSpacing, 1e-9);
     EXPECT_NEAR(TextWidth(font, "a\nwider line"), TextWidth(font, "wider line"), 1e-9);
+}
+
+// Glyph positions go to the nearest whole twip, halves away from zero (as
+// std::round), from a pen that itself moves unrounded; a text that needs
+// shaping leaves the run as it was.
+TEST(TextMetrics, GlyphRunsOnWholeTwips) {
+    const ResolvedFont& f = ThreadFontCache().Get({"Courier New", 10, false});
+    const double advance = f.advance[ResolvedFont::SimpleSlot(u'x')];
+    for (const double x : {0.0, 0.5, -0.5, 2.5, -2.5, 44.4999, 1e6 + 0.5, -1e6 - 0.5}) {
+        QList<quint32> glyphs = {7};
+        QList<QPointF> positions = {QPointF(1, 1)};
+        ASSERT_TRUE(f.AppendGlyphs(u"xxx", QPointF(x, 10.5), glyphs, positions)) << x;
+        ASSERT_EQ(glyphs.size(), 4);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(positions[i + 1], QPointF(std::round(x + i * advance), 11)) << x << " " << i;
+        }
+    }
+    QList<quint32> glyphs = {7};
+    QList<QPointF> positions = {QPointF(1, 1)};
+    EXPECT_FALSE(f.AppendGlyphs(u"abc\u03A3", QPointF(0, 0), glyphs, positions));
+    EXPECT_EQ(glyphs, QList<quint32>{7});
+    EXPECT_EQ(positions, QList<QPointF>{QPointF(1, 1)});
 }
