@@ -7,74 +7,14 @@
 #include <cstdlib>
 #include <map>
 
+#include "PrivateServer.h"
 #include "TestDatabase.h"
 
 using namespace Zorvat::Application::Data;
 using datalib_test::TempFolder;
+using kolve_test::PrivateServer;
 
 namespace {
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return out;
-    }
-    std::array<char, 4096> chunk;
-    std::size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-        out.append(chunk.data(), n);
-    }
-    pclose(pipe);
-    return out;
-}
-
-// A private server in a folder of its own, so that stopping it disturbs no
-// other test.
-class PrivateServer {
-  public:
-    explicit PrivateServer(const std::string& folder) : folder_(folder + "/pg") {
-        script_ = DATALIB_PG_TEST_SERVER;
-        // Lines of the form: export NAME='value'
-        std::string out = Output(script_ + " start '" + folder_ + "' 2>/dev/null");
-        std::size_t pos = 0;
-        while ((pos = out.find("export ", pos)) != std::string::npos) {
-            std::size_t eq = out.find('=', pos);
-            std::size_t open = out.find('\'', eq);
-            std::size_t close = out.find('\'', open + 1);
-            if (eq == std::string::npos || open == std::string::npos ||
-                close == std::string::npos) {
-                break;
-            }
-            env_[out.substr(pos + 7, eq - pos - 7)] = out.substr(open + 1, close - open - 1);
-            pos = close;
-        }
-    }
-    ~PrivateServer() { Stop(); }
-
-    bool Running() const { return env_.count("KOLVE_PG_URI") > 0; }
-    const std::string& Uri() { return env_["KOLVE_PG_URI"]; }
-
-    void Stop() {
-        if (Running()) {
-            std::system((script_ + " stop '" + folder_ + "' >/dev/null 2>&1").c_str());
-        }
-    }
-    // Starts the stopped server again on its data, as the script does.
-    bool Restart() {
-        std::string owner = geteuid() == 0 ? "runuser -u postgres -- " : "";
-        std::string command =
-            owner + env_["KOLVE_PG_BIN"] + "/pg_ctl -D '" + folder_ + "/data' -l '" + folder_ +
-            "/server.log' -w -o \"-c listen_addresses='' " + "-c unix_socket_directories='" +
-            folder_ + "' -c fsync=off\" start " + ">/dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
-    }
-
-  private:
-    std::string folder_;
-    std::string script_;
-    std::map<std::string, std::string> env_;
-};
 
 void AddHit(AdoRecordset& rs, int n) {
     rs.AddNew();
@@ -162,7 +102,7 @@ TEST(ServerLossTest, ServerStoppedMidImportRaisesAndKeepsCommittedBatches) {
             << message;
         EXPECT_LE(addedAfterStop, c.noticedWithin) << "the loss went unnoticed too long";
 
-        ASSERT_TRUE(server.Restart());
+        ASSERT_TRUE(server.Start());
         AdoConnection check(server.Uri());
         ASSERT_TRUE(check.Open()) << check.LastError();
         const auto rows = check.Query("SELECT count(*) FROM \"tblList_Hits_Summary\"");

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+
+#include "PrivateServer.h"
 
 namespace import_tools_test {
 
@@ -31,27 +32,6 @@ class SmallFileSystem {
     std::string error_;
 };
 
-// A server started by tools/pg-test-server in a folder of its own, so that
-// stopping it disturbs no other test; stopped when it goes.
-class PrivateServer {
-  public:
-    explicit PrivateServer(const std::string& folder);
-    ~PrivateServer();
-    PrivateServer(const PrivateServer&) = delete;
-    PrivateServer& operator=(const PrivateServer&) = delete;
-
-    bool Running() const { return env_.count("KOLVE_PG_URI") > 0; }
-    const std::string& Uri() const { return env_.at("KOLVE_PG_URI"); }
-    // A fresh database on it; its address.
-    std::string NewDatabase(const std::string& name) const;
-    // pg_ctl -w: returns once the server is gone, or is up again.
-    void Stop() const;
-    bool Start() const;
-
-  private:
-    std::string folder_;
-    std::string script_;
-    std::map<std::string, std::string> env_;
-};
+using kolve_test::PrivateServer;
 
 }  // namespace import_tools_test
