@@ -17,6 +17,11 @@ namespace {
 // import about a sixth of its time. Commits are as before.
 constexpr const char* kWalSettings = "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000";
 
+// Room for a whole batch's pages (about 5 MB at 50,000 rows): with the
+// default 2 MB the engine spills pages to the file in mid-transaction, and in
+// the rollback journal each spill syncs the journal first.
+constexpr const char* kCacheSize = "PRAGMA cache_size=-16384";
+
 }  // namespace
 
 // Inserts into one table through a statement prepared once.
@@ -128,7 +133,9 @@ class SqliteRowWriter final : public RowWriter {
     std::vector<Bound> bound_;
 };
 
-SqliteBackend::SqliteBackend(std::string path) : path_(std::move(path)) {}
+SqliteBackend::SqliteBackend(std::string path) : path_(std::move(path)) {
+    SetBatchSize(kSqliteBatchSize);
+}
 
 SqliteBackend::~SqliteBackend() {
     try {
@@ -192,8 +199,9 @@ bool SqliteBackend::Open(bool createMissing) {
             throw DataError(message);
         }
     }
-    const char* synchronous = mode == "wal" ? kWalSettings : "PRAGMA synchronous=FULL";
-    if (sqlite3_exec(raw, synchronous, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const std::string settings =
+        std::string(mode == "wal" ? kWalSettings : "PRAGMA synchronous=FULL") + "; " + kCacheSize;
+    if (sqlite3_exec(raw, settings.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw DataError(sqlite3_errmsg(raw));
     }
     db_ = std::move(db);
