@@ -20,6 +20,12 @@ namespace Zorvat::Application::Data {
 // enough that a lost server loses little (see bench_datalib).
 inline constexpr std::size_t kDefaultBatchSize = 10000;
 
+// SQLite's commit is a handful of syncs of the journal and the file; at
+// 10,000 rows they were a sixth of an import (see bench_import). A larger
+// batch only means more re-work after a crash: the progress record commits
+// with its rows, so nothing is stored twice.
+inline constexpr std::size_t kSqliteBatchSize = 50000;
+
 // A server pays a round trip and a COPY set-up per batch, during which it
 // idles; larger batches keep it busy (see bench_import).
 inline constexpr std::size_t kServerBatchSize = 50000;

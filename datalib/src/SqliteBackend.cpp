@@ -17,6 +17,23 @@ namespace {
 // import about a sixth of its time. Commits are as before.
 constexpr const char* kWalSettings = "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000";
 
+// Room for a whole batch's pages (about 5 MB at 50,000 rows): with the
+// default 2 MB the engine spills pages to the file in mid-transaction, and in
+// the rollback journal each spill syncs the journal first.
+constexpr const char* kCacheSize = "PRAGMA cache_size=-16384";
+
+std::string JournalMode(sqlite3* db) {
+    std::string mode;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &raw, nullptr) == SQLITE_OK) {
+        SqliteStatement pragma(raw);
+        if (sqlite3_step(raw) == SQLITE_ROW) {
+            mode = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        }
+    }
+    return mode;
+}
+
 }  // namespace
 
 // Inserts into one table through a statement prepared once.
@@ -128,7 +145,9 @@ class SqliteRowWriter final : public RowWriter {
     std::vector<Bound> bound_;
 };
 
-SqliteBackend::SqliteBackend(std::string path) : path_(std::move(path)) {}
+SqliteBackend::SqliteBackend(std::string path) : path_(std::move(path)) {
+    SetBatchSize(kSqliteBatchSize);
+}
 
 SqliteBackend::~SqliteBackend() {
     try {
@@ -192,8 +211,17 @@ bool SqliteBackend::Open(bool createMissing) {
             throw DataError(message);
         }
     }
-    const char* synchronous = mode == "wal" ? kWalSettings : "PRAGMA synchronous=FULL";
-    if (sqlite3_exec(raw, synchronous, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // A rollback journal made and deleted at every commit costs a sync of
+    // the folder each time; kept (its header cleared) it does not. The file
+    // does not record this mode, so readers see the rollback journal as
+    // before, and Close deletes the journal again.
+    persistJournal_ = mode == "delete";
+    const std::string settings =
+        std::string(mode == "wal"     ? kWalSettings
+                    : persistJournal_ ? "PRAGMA synchronous=FULL; PRAGMA journal_mode=PERSIST"
+                                      : "PRAGMA synchronous=FULL") +
+        "; " + kCacheSize;
+    if (sqlite3_exec(raw, settings.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw DataError(sqlite3_errmsg(raw));
     }
     db_ = std::move(db);
@@ -228,6 +256,11 @@ bool SqliteBackend::Close() {
     begin_.reset();
     commit_.reset();
     rollback_.reset();
+    if (persistJournal_ && JournalMode(db_.get()) == "persist") {
+        // Leaves no journal beside the file (one another connection still
+        // uses stays); a mode a statement chose since is left alone.
+        sqlite3_exec(db_.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
     db_.reset();
     inBatch_ = false;
     rowsInBatch_ = 0;

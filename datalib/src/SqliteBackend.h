@@ -72,6 +72,7 @@ class SqliteBackend final : public AdoConnection::Backend {
         ~TurnGuard() { backend.GiveTurn(); }
     };
     bool inBatch_ = false;
+    bool persistJournal_ = false;  // the file's rollback journal kept between commits
     std::size_t rowsInBatch_ = 0;
     std::vector<SqliteRowWriter*> writers_;  // not owned; each removes itself
     int lockFile_ = -1;                      // the named locks' file, once used

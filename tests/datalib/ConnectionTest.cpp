@@ -162,6 +162,57 @@ TEST(SqliteConnectionTest, OpensOnlyAnExistingDatabase) {
     EXPECT_TRUE(reopened.Open());
 }
 
+// Bytes 18 and 19 of the file: 1 for the rollback journal, 2 for WAL.
+int JournalFormat(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    return header[18];
+}
+
+// Writing keeps the rollback journal's file between commits, but a closed
+// connection leaves the file in its own mode and no journal beside it, so a
+// reader that cannot write the folder still reads it.
+TEST(SqliteConnectionTest, LeavesTheFileInItsOwnJournalModeWithNoJournalBesideIt) {
+    struct Case {
+        const char* name;
+        const char* setUp;  // run on the new file before the rows
+        int format;
+    };
+    const Case cases[] = {
+        {"rollback journal", nullptr, 1},
+        {"WAL", "PRAGMA journal_mode=WAL", 2},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.Path() + "/r.db";
+        {
+            AdoConnection connection(path);
+            ASSERT_TRUE(connection.OpenOrCreate()) << c.name;
+            CreateReportSchema(connection);
+            if (c.setUp) {
+                connection.Execute(c.setUp);
+            }
+            connection.SetBatchSize(3);
+            AdoRecordset rs(connection);
+            ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Accessed_Items")) << c.name;
+            for (int n = 0; n < 10; ++n) {
+                rs.AddNew();
+                rs.Fields("Item URL") = std::to_string(n);
+                rs.Update();
+            }
+            rs.Close();
+            connection.Close();
+        }
+        EXPECT_EQ(JournalFormat(path), c.format) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal")) << c.name;
+        AdoConnection reader(path);
+        ASSERT_TRUE(reader.Open()) << c.name;
+        EXPECT_EQ(reader.Query("SELECT count(*) FROM tblList_Accessed_Items").at(0).at(0), "10")
+            << c.name;
+    }
+}
+
 // A scheme has no case, but libpq reads only its lower-case spelling.
 TEST(PostgresConnectionTest, ReachesTheServerWhateverTheCaseOfTheScheme) {
     TestDatabase db(Engine::Postgres);
