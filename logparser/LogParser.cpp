@@ -3,10 +3,14 @@
 #include <Zorvat/Application/Data.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <deque>
 #include <exception>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "DUVEzo/ContentHash.h"
@@ -209,7 +213,8 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
         const WalkPlan plan{reader, filter, table.ColumnCount,
                             record != nullptr ? &prefix : nullptr, batch};
         WalkerThread walker(plan, queue);
-        std::vector<Data::FieldRef> fields;
+        std::vector<int> positions;
+        std::array<std::string_view, std::tuple_size_v<decltype(table.Columns)>> values;
         std::uint64_t entries = 0;
         std::uint64_t walkEnd = 0;
         bool more = true;
@@ -229,17 +234,16 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
                 if (inTurn && rowsAdded_ % batch == 0 && r > 0) {
                     queue.WaitForRows(batch - std::min(batch, chunk.Rows() - r));
                 }
-                records->AddNew();
+                // The columns are looked up by name once, for the first row.
+                if (positions.empty()) {
+                    positions =
+                        records->ColumnPositions(std::span(table.Columns.data(), chunk.columns));
+                }
                 for (std::size_t i = 0; i < chunk.columns; ++i) {
-                    // Each column is looked up by its name once, when the
-                    // first row sets it, and the field kept for the rest.
-                    if (i == fields.size()) {
-                        fields.push_back(records->Fields(table.Columns[i]));
-                    }
-                    fields[i] = chunk.Value(r, i);
+                    values[i] = chunk.Value(r, i);
                 }
                 unstored.push_back(chunk.nextOffsets[r]);
-                records->Update();
+                records->AddRow(positions, std::span(values.data(), chunk.columns));
                 ++rowsAdded_;
             }
             entries = chunk.entries;

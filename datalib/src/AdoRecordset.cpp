@@ -150,6 +150,10 @@ void AdoRecordset::setField(int column, std::string_view value) {
     if (!cursor_ || !cursor_->rowStarted) {
         throw DataError("no new row to set: call AddNew first");
     }
+    setValue(column, value);
+}
+
+void AdoRecordset::setValue(int column, std::string_view value) {
     RowValues& row = cursor_->Row();
     const auto at = static_cast<std::size_t>(column);
     std::string& text = row.text[at];
@@ -178,6 +182,47 @@ bool AdoRecordset::Update() {
     // reported once, not stored by a later Update.
     cursor_->rowStarted = false;
     cursor_->Writer().Write(cursor_->Row());
+    return true;
+}
+
+std::vector<int> AdoRecordset::ColumnPositions(std::span<const std::string_view> names) {
+    std::vector<int> positions;
+    positions.reserve(names.size());
+    for (std::string_view name : names) {
+        positions.push_back(Fields(name).column_);
+    }
+    return positions;
+}
+
+bool AdoRecordset::AddRow(std::span<const int> columns, std::span<const std::string_view> values) {
+    if (!IsRecordsetStateOpened()) {
+        throw DataError("the record set is not open");
+    }
+    const std::size_t count = cursor_->Table().columns.size();
+    if (columns.size() != values.size()) {
+        throw DataError("a row of " + std::to_string(values.size()) + " values for " +
+                        std::to_string(columns.size()) + " columns");
+    }
+    for (int column : columns) {
+        if (column < 0 || static_cast<std::size_t>(column) >= count) {
+            throw DataError("no column " + std::to_string(column) + " in table " +
+                            cursor_->Table().name);
+        }
+    }
+    // A row started with AddNew and not yet stored is given up, as AddNew
+    // would give it up.
+    cursor_->rowStarted = false;
+    RowValues& row = cursor_->Row();
+    row.Reset(count);
+    try {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            setValue(columns[i], values[i]);
+        }
+    } catch (...) {
+        row.Reset(count);
+        throw;
+    }
+    cursor_->Writer().Write(row);
     return true;
 }
 

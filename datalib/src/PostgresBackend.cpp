@@ -277,6 +277,77 @@ void PostgresBackend::CommitCopy(std::uint64_t rows) {
     throw DataError(message);
 }
 
+std::optional<std::string> PostgresBackend::CommitCopyAndStart(std::uint64_t rows,
+                                                               PostgresCopyWriter* next) {
+    PGconn* connection = connection_.get();
+    std::string sql;
+    std::string message;
+    try {
+        if (std::optional<AdoConnection::Statement> record = CommitStatement(rows)) {
+            // One simple query holds several statements but no parameters:
+            // the values go in as the server's own quoted literals.
+            std::vector<std::string> literals;
+            for (const auto& p : record->params) {
+                if (!p) {
+                    literals.emplace_back("NULL");
+                    continue;
+                }
+                char* quoted = PQescapeLiteral(connection, p->data(), p->size());
+                if (quoted == nullptr) {
+                    throw DataError(Trimmed(PQerrorMessage(connection)));
+                }
+                literals.emplace_back(quoted);
+                PQfreemem(quoted);
+            }
+            sql = WithLiterals(record->sql, literals) + "; ";
+        }
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    if (message.empty()) {
+        sql += "COMMIT; BEGIN; " + next->CopySql();
+        if (PQsendQuery(connection, sql.c_str()) != 1) {
+            message = TakeFailure().message;
+        }
+    }
+    if (!message.empty()) {
+        RollbackOpen();
+        throw DataError(message);
+    }
+    // The results come in the statements' order; a failed statement ends
+    // the query, so nothing after it ran.
+    const int commitAt = sql.rfind("COMMIT; ", 0) == 0 ? 1 : 2;
+    int done = 0;
+    std::string failure;
+    copying_ = nullptr;
+    while (PGresult* raw = PQgetResult(connection)) {
+        PostgresResult result(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_COPY_IN) {
+            copying_ = next;
+            break;  // the COPY now waits for its rows
+        }
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            ++done;
+        } else if (failure.empty()) {
+            failure = Trimmed(PQresultErrorMessage(raw));
+        }
+    }
+    if (copying_ == next) {
+        Committed();
+        return std::nullopt;
+    }
+    if (failure.empty()) {
+        failure = TakeFailure().message;
+    }
+    RollbackOpen();
+    if (done >= commitAt) {
+        Committed();
+        return failure;
+    }
+    throw DataError(failure);
+}
+
 void PostgresBackend::RollbackOpen() {
     const PGTransactionStatusType status = PQtransactionStatus(connection_.get());
     if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) {

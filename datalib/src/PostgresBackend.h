@@ -70,6 +70,10 @@ class PostgresBackend final : public AdoConnection::Backend {
     // here with the hook's statement once the COPY is stored; a failure
     // rolls it back and is raised.
     void CommitCopy(std::uint64_t rows);
+    // The same, and in the same round trip the next writer's COPY in a new
+    // transaction, so the server does not idle between batches. A failure of
+    // the commit is raised; when only the new COPY failed, its message.
+    std::optional<std::string> CommitCopyAndStart(std::uint64_t rows, PostgresCopyWriter* next);
     // Ends a transaction left open by a failed COPY.
     void RollbackOpen();
 

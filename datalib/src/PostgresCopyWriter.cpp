@@ -157,11 +157,25 @@ void PostgresCopyWriter::EndBatch() {
     ending_ = true;
 }
 
-void PostgresCopyWriter::TakeEnded() {
+void PostgresCopyWriter::TakeEnded(bool startNext) {
     ending_ = false;
     std::optional<ServerFailure> failure = backend_->TakeCopyResults();
     const std::size_t endedRows = endedRows_;
     endedRows_ = 0;
+    if (!failure && startNext && backend_->HasCommitHook()) {
+        ended_.clear();
+        std::optional<std::string> notStarted;
+        try {
+            notStarted = backend_->CommitCopyAndStart(endedRows, this);
+        } catch (const DataError& e) {
+            Lost(e.what(), endedRows + rows_);
+        }
+        if (notStarted) {
+            Lost(*notStarted, rows_);
+        }
+        copying_ = true;
+        return;
+    }
     if (!failure) {
         ended_.clear();
         try {
@@ -191,7 +205,7 @@ void PostgresCopyWriter::TakeEnded() {
 
 void PostgresCopyWriter::Send() {
     if (ending_) {
-        TakeEnded();
+        TakeEnded(true);
     }
     if (!copying_) {
         try {

@@ -33,8 +33,9 @@ class PostgresCopyWriter final : public RowWriter {
     void Send();
     // Ends the batch's COPY without waiting for the server to store it.
     void EndBatch();
-    // Takes the outcome of the batch ended last; raises its failure.
-    void TakeEnded();
+    // Takes the outcome of the batch ended last; raises its failure. With
+    // startNext, the COPY of the rows waiting starts with its commit.
+    void TakeEnded(bool startNext = false);
     [[noreturn]] void Fail();
     [[noreturn]] void Failed(const ServerFailure& failure);
     [[noreturn]] void Lost(std::string message, std::size_t rows);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Zorvat/Application/Data.h"
+
 namespace Zorvat::Application::Data {
 
 namespace {
@@ -61,40 +63,70 @@ void AppendCopyValue(std::string& out, std::string_view value) {
     out.append(data + start, size - start);
 }
 
-NumberedSql NumberPlaceholders(std::string_view sql) {
-    NumberedSql result;
-    result.text.reserve(sql.size() + 8);
+namespace {
+
+// Copies sql with each "?" placeholder replaced by what place(n, out) appends
+// for the n-th one (from 0); quoted strings, quoted names and comments are
+// copied as they are.
+template <typename Place>
+std::size_t ReplacePlaceholders(std::string_view sql, std::string& out, Place place) {
+    out.reserve(sql.size() + 8);
+    std::size_t placed = 0;
     std::size_t i = 0;
     auto copyUntil = [&](std::string_view end) {
         // Copies through the next `end` (or to the end of the text).
         std::size_t found = sql.find(end, i);
         std::size_t stop = found == std::string_view::npos ? sql.size() : found + end.size();
-        result.text.append(sql.substr(i, stop - i));
+        out.append(sql.substr(i, stop - i));
         i = stop;
     };
     while (i < sql.size()) {
         char c = sql[i];
         if (c == '\'' || c == '"') {
             // A doubled quote inside ends and restarts the span: same result.
-            result.text += c;
+            out += c;
             ++i;
             copyUntil(std::string_view(&c, 1));
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
             copyUntil("\n");
         } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-            result.text += "/*";
+            out += "/*";
             i += 2;
             copyUntil("*/");
         } else if (c == '?') {
-            result.text += '$';
-            result.text += std::to_string(++result.parameters);
+            place(placed++, out);
             ++i;
         } else {
-            result.text += c;
+            out += c;
             ++i;
         }
     }
+    return placed;
+}
+
+}  // namespace
+
+NumberedSql NumberPlaceholders(std::string_view sql) {
+    NumberedSql result;
+    result.parameters = ReplacePlaceholders(sql, result.text, [](std::size_t n, std::string& out) {
+        out += '$';
+        out += std::to_string(n + 1);
+    });
     return result;
+}
+
+std::string WithLiterals(std::string_view sql, const std::vector<std::string>& literals) {
+    std::string text;
+    const std::size_t placed = ReplacePlaceholders(sql, text, [&](std::size_t n, std::string& out) {
+        if (n < literals.size()) {
+            out += literals[n];
+        }
+    });
+    if (placed != literals.size()) {
+        throw DataError("the statement has " + std::to_string(placed) + " placeholders for " +
+                        std::to_string(literals.size()) + " values");
+    }
+    return text;
 }
 
 }  // namespace Zorvat::Application::Data

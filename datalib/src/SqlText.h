@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zorvat::Application::Data {
 
@@ -19,5 +20,9 @@ struct NumberedSql {
 // Turns each "?" placeholder into $1, $2, ... Question marks inside quoted
 // strings, quoted names and comments stay as they are.
 NumberedSql NumberPlaceholders(std::string_view sql);
+
+// Puts literals[n] (SQL text, quoted by the caller) in place of the n-th "?"
+// placeholder; a count that does not match raises DataError.
+std::string WithLiterals(std::string_view sql, const std::vector<std::string>& literals);
 
 }  // namespace Zorvat::Application::Data

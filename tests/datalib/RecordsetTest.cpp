@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
+#include <string_view>
 
 #include "TestDatabase.h"
 
@@ -221,6 +223,55 @@ TEST_P(RecordsetTest, RefusesValuesThatAreNotTextAndKeepsTheRest) {
         AddVisit(rs, 1);
     }
     EXPECT_EQ(ItemUrls(Db()), ExpectedUrls(2));
+}
+
+// A whole row in one call stores what the same values set field by field
+// store: columns in any order, the rest unset, each row its own values; a
+// refused value or a malformed call stores nothing of that row.
+TEST_P(RecordsetTest, AddRowStoresWhatFieldsStoreAndChecksTheSame) {
+    const std::array<std::string_view, 3> names = {"List URL", "SiteName", "listname"};
+    const std::vector<std::array<std::string_view, 3>> rows = {
+        {"a-url", "a", "same"},
+        {"a-url", "b", "same"},  // repeated values
+        {"", "c", "other"},
+    };
+    {
+        AdoConnection connection(Db().Path());
+        ASSERT_TRUE(connection.Open());
+        AdoRecordset rs(connection);
+        EXPECT_THROW(rs.AddRow(std::vector<int>{0}, std::vector<std::string_view>{"x"}),
+                     DataError);  // not open
+        ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
+        EXPECT_THROW(rs.ColumnPositions(std::vector<std::string_view>{"SiteName", "nope"}),
+                     DataError);
+        const std::vector<int> columns = rs.ColumnPositions(names);
+        const int columnCount = static_cast<int>(rs.FieldNames().size());
+        for (const auto& row : rows) {
+            rs.AddRow(columns, row);
+            const std::array<std::string_view, 3> bad = {row[0], "bad \xFF", row[2]};
+            EXPECT_THROW(rs.AddRow(columns, bad), DataError);
+            EXPECT_THROW(rs.AddRow(columns, std::span(row.data(), 2)), DataError);
+            EXPECT_THROW(rs.AddRow(std::vector<int>{columnCount}, std::span(row.data(), 1)),
+                         DataError);
+        }
+        // A row begun with AddNew and then given up for AddRow is not stored.
+        rs.AddNew();
+        rs.Fields("SiteName") = "abandoned";
+        rs.AddRow(std::vector<int>{columns[1]}, std::vector<std::string_view>{"d"});
+        EXPECT_THROW(rs.Update(), DataError);
+    }
+    auto stored = Db().Rows(
+        "SELECT \"SiteName\", \"ListName\", \"List URL\" FROM \"tblList_Hits_Summary\" "
+        "ORDER BY \"SiteName\"");
+    using Value = std::optional<std::string>;
+    const std::vector<std::array<Value, 3>> expected = {{"a", "same", "a-url"},
+                                                        {"b", "same", "a-url"},
+                                                        {"c", "other", ""},
+                                                        {"d", std::nullopt, std::nullopt}};
+    ASSERT_EQ(stored.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ((std::array<Value, 3>{stored[i][0], stored[i][1], stored[i][2]}), expected[i]);
+    }
 }
 
 // A row the database refuses raises (at once, or on a server once for its

@@ -35,6 +35,17 @@ constexpr const char* kProgressColumns[][2] = {
     {"prefix_hash", "TEXT"},
 };
 
+// How many of the bookkeeping's columns the table has: all of them (and so
+// the table itself) when this is kReadyCount. Columns are never dropped.
+constexpr std::string_view kReadyOnServer =
+    "SELECT count(*) FROM pg_catalog.pg_attribute"
+    " WHERE attrelid = to_regclass('kolve_imported_logs') AND NOT attisdropped"
+    " AND attname IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash')";
+constexpr std::string_view kReadyInFile =
+    "SELECT count(*) FROM pragma_table_info('kolve_imported_logs')"
+    " WHERE name IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash')";
+constexpr std::string_view kReadyCount = "5";
+
 constexpr std::string_view kLatest =
     "SELECT run_id, result, next_offset, rows_stored, prefix_hash, imported_at"
     " FROM kolve_imported_logs"
@@ -161,9 +172,16 @@ bool ImportGuard::Open() {
         connection_.reset();
         return false;
     }
+    const bool server = connection_->IsPostgres();
+    // Almost every run finds the table as it needs it: one look at the
+    // catalogue, no lock and no DDL (a server's information_schema alone
+    // took several milliseconds).
+    const auto ready = connection_->Query(server ? kReadyOnServer : kReadyInFile);
+    if (!ready.empty() && ready[0][0] && *ready[0][0] == kReadyCount) {
+        return true;
+    }
     // Two importers that make or widen the table at once would both add the
     // same column: the check and the change go under one lock.
-    const bool server = connection_->IsPostgres();
     connection_->Lock("kolve-import schema");
     try {
         connection_->Execute(kCreateTable);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -168,6 +169,15 @@ class ZORVAT_DATA_EXPORT AdoRecordset {
     const std::vector<std::string>& FieldNames() const;
     // Stores the new row. Rows are committed in batches and at Close.
     bool Update();
+
+    // The positions of the named columns, for AddRow; an unknown name
+    // raises DataError as Fields does.
+    std::vector<int> ColumnPositions(std::span<const std::string_view> names);
+    // A whole row in one call, as AddNew, Fields(columns[i]) = values[i]
+    // for each value, and Update; the other columns are left unset. The
+    // values are checked as Fields checks them, and a refused one stores
+    // nothing of the row.
+    bool AddRow(std::span<const int> columns, std::span<const std::string_view> values);
     // Commits what was added and releases the table; a failure of that
     // commit is raised (the table is released all the same). False when
     // the record set was not open.
@@ -180,6 +190,7 @@ class ZORVAT_DATA_EXPORT AdoRecordset {
   private:
     friend class FieldRef;
     void setField(int column, std::string_view value);
+    void setValue(int column, std::string_view value);
     std::unique_ptr<Cursor> cursor_;
     AdoConnection& connection_;
 };
