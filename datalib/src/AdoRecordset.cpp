@@ -185,7 +185,7 @@ bool AdoRecordset::Update() {
     return true;
 }
 
-std::vector<int> AdoRecordset::ColumnPositions(std::span<const std::string_view> names) {
+std::vector<int> AdoRecordset::ColumnPositions(Values<std::string_view> names) {
     std::vector<int> positions;
     positions.reserve(names.size());
     for (std::string_view name : names) {
@@ -194,7 +194,7 @@ std::vector<int> AdoRecordset::ColumnPositions(std::span<const std::string_view>
     return positions;
 }
 
-bool AdoRecordset::AddRow(std::span<const int> columns, std::span<const std::string_view> values) {
+bool AdoRecordset::AddRow(Values<int> columns, Values<std::string_view> values) {
     if (!IsRecordsetStateOpened()) {
         throw DataError("the record set is not open");
     }

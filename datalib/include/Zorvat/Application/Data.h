@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +36,28 @@ class ZORVAT_DATA_EXPORT Initializer {
   public:
     static int Initialize();
     static int Terminate();
+};
+
+// Values a call reads and does not keep: where they start and how many, from
+// any contiguous container or a pointer and a count. (The header stays
+// C++17, so it cannot take std::span.)
+template <typename T>
+class Values {
+  public:
+    constexpr Values(const T* data, std::size_t size) : data_(data), size_(size) {}
+    template <typename Container,
+              typename = decltype(std::data(std::declval<const Container&>()))>
+    constexpr Values(const Container& values)  // NOLINT: converts like std::span
+        : data_(std::data(values)), size_(std::size(values)) {}
+
+    constexpr const T* begin() const { return data_; }
+    constexpr const T* end() const { return data_ + size_; }
+    constexpr std::size_t size() const { return size_; }
+    constexpr const T& operator[](std::size_t i) const { return data_[i]; }
+
+  private:
+    const T* data_;
+    std::size_t size_;
 };
 
 class AdoRecordset;
@@ -172,12 +194,12 @@ class ZORVAT_DATA_EXPORT AdoRecordset {
 
     // The positions of the named columns, for AddRow; an unknown name
     // raises DataError as Fields does.
-    std::vector<int> ColumnPositions(std::span<const std::string_view> names);
+    std::vector<int> ColumnPositions(Values<std::string_view> names);
     // A whole row in one call, as AddNew, Fields(columns[i]) = values[i]
     // for each value, and Update; the other columns are left unset. The
     // values are checked as Fields checks them, and a refused one stores
     // nothing of the row.
-    bool AddRow(std::span<const int> columns, std::span<const std::string_view> values);
+    bool AddRow(Values<int> columns, Values<std::string_view> values);
     // Commits what was added and releases the table; a failure of that
     // commit is raised (the table is released all the same). False when
     // the record set was not open.
