@@ -140,6 +140,10 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
             return ToCode(ParseResult::LogChanged);
         }
     }
+    // The walk hashes on from there, the bytes as it reads them.
+    if (record != nullptr) {
+        reader.HashWalkedBytes(prefix.State());
+    }
 
     // Offsets of the entry after each row not yet known stored, oldest
     // first: a commit of n rows stores the first n of them.
@@ -210,8 +214,7 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
         const std::size_t batch = connection->BatchSize();
         const bool inTurn = static_cast<bool>(turn_);
         RowQueue queue(inTurn ? batch / 2048 + 2 : 4);
-        const WalkPlan plan{reader, filter, table.ColumnCount,
-                            record != nullptr ? &prefix : nullptr, batch};
+        const WalkPlan plan{reader, filter, table.ColumnCount, record != nullptr, batch};
         WalkerThread walker(plan, queue);
         std::vector<int> positions;
         std::array<std::string_view, std::tuple_size_v<decltype(table.Columns)>> values;

@@ -97,18 +97,23 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
     chunk.columns = plan.columns;
     std::uint64_t entries = 0;
     std::uint64_t rows = 0;
-    auto digestAt = [&](std::uint64_t offset) {
-        // A file that can no longer be read to there gets no digest; the
-        // writer then hashes it itself and reports the failure.
-        if (plan.prefix != nullptr && plan.prefix->Offset() <= offset &&
-            plan.prefix->HashTo(offset)) {
-            chunk.digests.push_back({offset, plan.prefix->Digest()});
+    // The reader's hash of the bytes walked so far, as the walk reaches each
+    // offset a commit may record.
+    auto digestHere = [&](std::uint64_t offset) {
+        const Xxh64* hash = plan.digests ? reader.WalkedHash() : nullptr;
+        // Where the hash stopped short (the file was cut under the walk)
+        // there is no digest; the writer then hashes the file itself and
+        // reports the failure.
+        if (hash != nullptr && reader.HashedTo() == offset) {
+            chunk.digests.push_back({offset, hash->Digest()});
         }
     };
     try {
         UsageLogEntryView entry;
         EntryDecoder decoder;
         std::uint64_t lastRowEnd = 0;
+        // The hash at the last row's end, for the last batch's commit.
+        Xxh64 lastRowState;
         std::uint64_t chunkStart = 0;
         for (;;) {
             const std::uint64_t entryStart = reader.Position();
@@ -123,7 +128,9 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
                 lastRowEnd = reader.Position();
                 chunk.AddRow(*row, lastRowEnd);
                 if (++rows % plan.batchRows == 0) {
-                    digestAt(lastRowEnd);
+                    digestHere(lastRowEnd);
+                } else if (plan.digests) {
+                    lastRowState = *reader.WalkedHash();
                 }
             }
             if (entries - chunkStart >= kChunkEntries || chunk.Rows() >= kChunkRows) {
@@ -137,10 +144,10 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
                 chunkStart = entries;
             }
         }
-        if (rows % plan.batchRows != 0) {
-            digestAt(lastRowEnd);
+        if (plan.digests && rows % plan.batchRows != 0) {
+            chunk.digests.push_back({lastRowEnd, lastRowState.Digest()});
         }
-        digestAt(chunk.walkEnd);
+        digestHere(chunk.walkEnd);
     } catch (...) {
         chunk.failure = std::current_exception();
     }

@@ -91,10 +91,11 @@ struct WalkPlan {
     UsageLogReader& reader;
     RowFilter& filter;
     std::size_t columns;
-    // Where the log's bytes are hashed for the progress records, or null.
-    // Digests are taken at every batchRows-th row, the last row and the
-    // walk's end: the offsets the writer's commits record.
-    FilePrefixHash* prefix;
+    // Whether the reader hashes the walked bytes for the progress records
+    // (see UsageLogReader::HashWalkedBytes). Digests are then taken at every
+    // batchRows-th row, the last row and the walk's end: the offsets the
+    // writer's commits record.
+    bool digests;
     std::size_t batchRows;
 };
 

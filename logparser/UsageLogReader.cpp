@@ -124,6 +124,8 @@ std::int32_t UsageLogReader::OpenLog(const std::string& filePath) {
     file_ = std::move(fd);
     size_ = static_cast<std::uint64_t>(st.st_size);
     position_ = 0;
+    hash_.reset();
+    hashedTo_ = 0;
     return kOpened;
 }
 
@@ -143,6 +145,7 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
     const std::uint64_t left = size_ - position_;
     // Fewer than 37 bytes left: stray bytes after the last entry, not an error.
     if (left <= kHeaderSize) {
+        HashStrayBytes(left);
         return kEndOfLog;
     }
     unsigned char* e = nullptr;
@@ -178,6 +181,10 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
         return Fail(kLengthMismatch);
     }
 
+    if (hash_) {
+        hash_->Update(e, length);
+        hashedTo_ = position_ + length;
+    }
     // String 1 ends at its declared length whatever the file holds there.
     e[kSiteUrlAt + siteUrlLength] = 0;
 
@@ -201,6 +208,24 @@ std::int32_t UsageLogReader::StartAt(std::uint64_t offset) {
     }
     position_ = static_cast<std::size_t>(offset);
     return kOpened;
+}
+
+void UsageLogReader::HashWalkedBytes(const Xxh64& before) {
+    hash_ = before;
+    hashedTo_ = position_;
+}
+
+void UsageLogReader::HashStrayBytes(std::uint64_t left) {
+    if (!hash_ || hashedTo_ != position_ || left == 0) {
+        return;
+    }
+    unsigned char* e = nullptr;
+    // Bytes the file no longer gives are not hashed: the hash then stops
+    // short of the end, and whoever asks for it there learns so.
+    if (window_.Fetch(position_, static_cast<std::size_t>(left), e) >= left) {
+        hash_->Update(e, static_cast<std::size_t>(left));
+        hashedTo_ = size_;
+    }
 }
 
 void UsageLogReader::CloseLog() {

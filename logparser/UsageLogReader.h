@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "DUVEzo/ContentHash.h"
 
 #include "UsageLogFormat.h"
 #include "platform/FileWindow.h"
@@ -106,6 +109,16 @@ class UsageLogReader {
     // Drops the copy, then closes the file. Safe to call when closed.
     void CloseLog();
 
+    // From here on the walk also hashes the file's bytes as it reads them,
+    // before anything is written into its copy: `before` is the hash of the
+    // bytes before Position(). HashedTo() is then how far the hash has come:
+    // the end of the last entry handed out, the file's end once the walk has
+    // reached it (the stray bytes after the last entry included), and no
+    // further at a bad entry.
+    void HashWalkedBytes(const Xxh64& before);
+    const Xxh64* WalkedHash() const { return hash_ ? &*hash_ : nullptr; }
+    std::uint64_t HashedTo() const { return hashedTo_; }
+
     // True while the reader holds the file or its copy.
     bool IsOpen() const { return file_.IsOpen() || window_.IsOpen(); }
     // Offset of the next entry, and the file's size when it was opened, in bytes.
@@ -114,11 +127,14 @@ class UsageLogReader {
 
   private:
     std::int32_t Fail(std::int32_t code);
+    void HashStrayBytes(std::uint64_t left);
 
     platform::UniqueFd file_;
     platform::FileWindow window_;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
+    std::optional<Xxh64> hash_;
+    std::uint64_t hashedTo_ = 0;
 };
 
 }  // namespace DUVEzo

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <ContentHash.h>
+#include <DUVEzo/ContentHash.h>
 
-#include <fstream>
 #include <string>
 
-#include "ToolRunner.h"
-
-using KolveImport::Xxh64;
+using DUVEzo::Xxh64;
 
 namespace {
 
@@ -40,15 +37,4 @@ TEST(ContentHash, SameInAnyChunks) {
         EXPECT_EQ(h.Digest(), whole) << "step " << step;
     }
     EXPECT_NE(OneShot(text.substr(0, 199)), whole);
-}
-
-TEST(ContentHash, FingerprintOfAFile) {
-    import_tools_test::TempFolder dir;
-    const std::string path = dir / "f.log";
-    std::ofstream(path, std::ios::binary) << "abc";
-    const auto print = KolveImport::Fingerprint(path);
-    ASSERT_TRUE(print);
-    EXPECT_EQ(print->size, 3u);
-    EXPECT_EQ(print->HashText(), "44bc2cf5ad770999");
-    EXPECT_FALSE(KolveImport::Fingerprint(dir / "missing.log"));
 }

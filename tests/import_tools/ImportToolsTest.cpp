@@ -1,7 +1,6 @@
 // End to end through the built usagelog-gen and kolve-import.
 #include <gtest/gtest.h>
 
-#include <ContentHash.h>
 #include <ImportGuard.h>
 #include <UsageLogGenerator.h>
 

@@ -47,6 +47,8 @@ class KOLVE_PARSER_EXPORT FilePrefixHash {
     bool HashTo(std::uint64_t offset);
     std::uint64_t Offset() const { return offset_; }
     std::uint64_t Digest() const { return hash_.Digest(); }
+    // The hash as far as Offset(), to go on with.
+    const Xxh64& State() const { return hash_; }
 
   private:
     int fd_ = -1;
