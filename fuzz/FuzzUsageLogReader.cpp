@@ -4,7 +4,10 @@
 // must hand out the same entries: its texts lie within their entries, and
 // the in-place decoding gives what full decoding gives, whether or not the
 // reader said which texts are ASCII. A third walk, over the file cut short
-// under it, hands out what lies before the cut and then a code.
+// under it, hands out what lies before the cut and then a code. The views'
+// walk also hashes what it reads: the hash must be the file's own bytes (not
+// the reader's altered copy) up to the end of the last entry, or the file's
+// end when the walk reached it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,9 +85,11 @@ void CheckText(std::string_view text, std::uint8_t bit, const DUVEzo::UsageLogEn
 
 // Walks the log with views and compares each entry with the full walk's.
 void WalkViews(const std::string& path, const std::vector<DUVEzo::UsageLogEntry>& expected,
-               std::int32_t expectedCode) {
+               std::int32_t expectedCode, const std::uint8_t* bytes, std::size_t size) {
     DUVEzo::UsageLogReader reader;
     Check(Open(reader, path) == 0);
+    reader.HashWalkedBytes(DUVEzo::Xxh64());
+    std::uint64_t lastEnd = 0;
     DUVEzo::UsageLogEntryView view;
     DUVEzo::EntryDecoder decoder;
     DUVEzo::EntryDecoder blindDecoder;
@@ -97,6 +102,8 @@ void WalkViews(const std::string& path, const std::vector<DUVEzo::UsageLogEntry>
         if (code != DUVEzo::UsageLogReader::kEntry) {
             break;
         }
+        lastEnd = reader.Position();
+        Check(reader.HashedTo() == lastEnd);
         Check(index < expected.size());
         // The time always starts at its fixed offset, so it tells where the
         // entry lies in the reader's copy.
@@ -119,6 +126,10 @@ void WalkViews(const std::string& path, const std::vector<DUVEzo::UsageLogEntry>
         ++index;
     }
     Check(code == expectedCode && index == expected.size());
+    Check(reader.HashedTo() == (code == DUVEzo::UsageLogReader::kEndOfLog ? size : lastEnd));
+    DUVEzo::Xxh64 own;
+    own.Update(bytes, static_cast<std::size_t>(reader.HashedTo()));
+    Check(reader.WalkedHash() != nullptr && reader.WalkedHash()->Digest() == own.Digest());
     reader.CloseLog();
 }
 
@@ -197,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(entries.size() * DUVEzo::UsageLogReader::kMinEntryLength <= size);
     reader.CloseLog();
 
-    WalkViews(path, entries, code);
+    WalkViews(path, entries, code, data, size);
     // The first byte is one the reader never reads: it picks the cut.
     WalkCut(path, entries, code, static_cast<std::uint64_t>(data[0]) * size / 255);
 
