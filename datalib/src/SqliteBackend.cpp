@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -34,13 +35,63 @@ std::string JournalMode(sqlite3* db) {
     return mode;
 }
 
+// The catalogue's "CREATE TABLE name ..." (the engine keeps it in that form)
+// with the name cut off: the definition, to make a stage of the table.
+std::optional<std::string> DefinitionAfterName(std::string_view sql) {
+    constexpr std::string_view kPrefix = "CREATE TABLE ";
+    if (sql.substr(0, kPrefix.size()) != kPrefix) {
+        return std::nullopt;
+    }
+    std::size_t i = kPrefix.size();
+    if (i >= sql.size()) {
+        return std::nullopt;
+    }
+    const char open = sql[i];
+    const char close = open == '[' ? ']' : open;
+    if (open == '"' || open == '`' || open == '\'' || open == '[') {
+        // A quoted name; a doubled quote is one inside it (not in [...]).
+        for (++i; i < sql.size(); ++i) {
+            if (sql[i] != close) {
+                continue;
+            }
+            if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        if (i >= sql.size()) {
+            return std::nullopt;
+        }
+        ++i;
+    } else {
+        while (i < sql.size() && sql[i] != '(' &&
+               !std::isspace(static_cast<unsigned char>(sql[i]))) {
+            ++i;
+        }
+    }
+    return std::string(sql.substr(i));
+}
+
+constexpr const char* kStageDatabase = "kolve_stage";
+
+// The engine's allocation statistics take one lock of the whole process on
+// every allocation, which connections writing on several threads at once
+// (the stages of a parallel import) then mostly wait for. Nothing here reads
+// the statistics. Only the first set-up of the process can change this: a
+// host that already uses the engine keeps its own choice.
+void ConfigureEngine() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 }  // namespace
 
-// Inserts into one table through a statement prepared once.
+// Inserts into one table (or its stage) through a statement prepared once.
 class SqliteRowWriter final : public RowWriter {
   public:
     SqliteRowWriter(SqliteBackend& backend, TableInfo table)
-        : backend_(&backend), table_(std::move(table)) {}
+        : backend_(&backend), table_(std::move(table)), target_(backend.WriteTarget(table_)) {}
     ~SqliteRowWriter() override {
         if (backend_) {
             backend_->Forget(this);
@@ -56,7 +107,7 @@ class SqliteRowWriter final : public RowWriter {
         if (!insert_ || columns_ != row.isSet) {
             Prepare(row.isSet);
         }
-        backend_->BeforeRow();
+        backend_->BeforeRow(target_.staged);
         sqlite3_stmt* s = insert_.get();
         int slot = 0;
         for (std::size_t i = 0; i < row.text.size(); ++i) {
@@ -88,6 +139,9 @@ class SqliteRowWriter final : public RowWriter {
             throw DataError(message);
         }
         sqlite3_reset(s);
+        if (target_.staged) {
+            backend_->Staged(target_.stage);
+        }
         backend_->AfterRow();
     }
 
@@ -111,7 +165,7 @@ class SqliteRowWriter final : public RowWriter {
   private:
     void Prepare(const std::vector<char>& columns) {
         std::string sql =
-            "INSERT INTO " + QuoteIdentifier(table_.schema) + "." + QuoteIdentifier(table_.name);
+            "INSERT INTO " + QuoteIdentifier(target_.schema) + "." + QuoteIdentifier(target_.name);
         std::string names, values;
         int slot = 0;
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -140,12 +194,14 @@ class SqliteRowWriter final : public RowWriter {
 
     SqliteBackend* backend_;  // not owned; cleared when the backend lets go
     TableInfo table_;
+    SqliteBackend::Target target_;
     SqliteStatement insert_;  // for the columns of columns_
     std::vector<char> columns_;
     std::vector<Bound> bound_;
 };
 
 SqliteBackend::SqliteBackend(std::string path) : path_(std::move(path)) {
+    ConfigureEngine();
     SetBatchSize(kSqliteBatchSize);
 }
 
@@ -227,10 +283,12 @@ bool SqliteBackend::Open(bool createMissing) {
     db_ = std::move(db);
     try {
         begin_ = Prepare("BEGIN IMMEDIATE");
+        beginStage_ = Prepare("BEGIN");
         commit_ = Prepare("COMMIT");
         rollback_ = Prepare("ROLLBACK");
     } catch (...) {
         begin_.reset();
+        beginStage_.reset();
         commit_.reset();
         rollback_.reset();
         db_.reset();
@@ -253,7 +311,10 @@ bool SqliteBackend::Close() {
         writer->Detach();
     }
     writers_.clear();
+    stages_.clear();
+    stageAttached_ = false;
     begin_.reset();
+    beginStage_.reset();
     commit_.reset();
     rollback_.reset();
     if (persistJournal_ && JournalMode(db_.get()) == "persist") {
@@ -263,6 +324,7 @@ bool SqliteBackend::Close() {
     }
     db_.reset();
     inBatch_ = false;
+    txn_ = Txn::kNone;
     rowsInBatch_ = 0;
     GiveTurn();
     if (lockFile_ >= 0) {
@@ -313,17 +375,37 @@ void SqliteBackend::GiveTurn() {
     }
 }
 
-void SqliteBackend::BeforeRow() {
+void SqliteBackend::BeginInFile() {
+    if (txn_ == Txn::kFile) {
+        return;
+    }
+    if (txn_ == Txn::kStage) {
+        // The stages keep their rows until the batch copies them.
+        Run(commit_.get());
+        txn_ = Txn::kNone;
+    }
+    TakeTurn();
+    try {
+        Run(begin_.get());
+    } catch (...) {
+        GiveTurn();
+        throw;
+    }
+    txn_ = Txn::kFile;
+}
+
+void SqliteBackend::BeforeRow(bool staged) {
     if (!inBatch_) {
-        TakeTurn();
-        try {
-            Run(begin_.get());
-        } catch (...) {
-            GiveTurn();
-            throw;
+        if (staged) {
+            Run(beginStage_.get());
+            txn_ = Txn::kStage;
+        } else {
+            BeginInFile();
         }
         inBatch_ = true;
         rowsInBatch_ = 0;
+    } else if (!staged) {
+        BeginInFile();
     }
 }
 
@@ -335,13 +417,33 @@ void SqliteBackend::AfterRow() {
 
 bool SqliteBackend::AfterFailedRow() {
     // Some failures (disk full, I/O) make the engine roll back on its own.
-    if (inBatch_ && sqlite3_get_autocommit(db_.get())) {
+    if (inBatch_ && txn_ != Txn::kNone && sqlite3_get_autocommit(db_.get())) {
         inBatch_ = false;
+        txn_ = Txn::kNone;
         rowsInBatch_ = 0;
         GiveTurn();
+        ClearStages();
         return true;
     }
     return false;
+}
+
+void SqliteBackend::CopyStages() {
+    for (Stage& stage : stages_) {
+        if (stage.hasRows) {
+            Run(stage.copy.get());
+        }
+    }
+}
+
+void SqliteBackend::ClearStages() {
+    for (Stage& stage : stages_) {
+        if (stage.hasRows) {
+            stage.hasRows = false;
+            sqlite3_step(stage.clear.get());
+            sqlite3_reset(stage.clear.get());
+        }
+    }
 }
 
 void SqliteBackend::CommitBatch() {
@@ -354,6 +456,10 @@ void SqliteBackend::CommitBatch() {
     const TurnGuard give{*this};
     std::string message;
     try {
+        // Staged rows reach the file only now, under the turn: it is held
+        // for the copy and the commit, not for every row.
+        BeginInFile();
+        CopyStages();
         if (std::optional<AdoConnection::Statement> record = CommitStatement(rows)) {
             RunInBatch(*record);
         }
@@ -364,6 +470,9 @@ void SqliteBackend::CommitBatch() {
         int rc = sqlite3_step(commit_.get());
         sqlite3_reset(commit_.get());
         if (rc == SQLITE_DONE) {
+            txn_ = Txn::kNone;
+            GiveTurn();
+            ClearStages();
             Committed();
             return;
         }
@@ -374,6 +483,9 @@ void SqliteBackend::CommitBatch() {
         sqlite3_step(rollback_.get());
         sqlite3_reset(rollback_.get());
     }
+    txn_ = Txn::kNone;
+    GiveTurn();
+    ClearStages();
     throw DataError(message + " (the rows since the last commit were not stored)");
 }
 
@@ -560,6 +672,61 @@ std::optional<TableInfo> SqliteBackend::FindTable(const TableReference& table) {
         Raise();
     }
     return info;
+}
+
+SqliteBackend::Target SqliteBackend::WriteTarget(const TableInfo& table) {
+    Target direct{table.schema, table.name};
+    if (!turn_) {
+        return direct;
+    }
+    for (std::size_t i = 0; i < stages_.size(); ++i) {
+        if (stages_[i].table == table.name) {
+            return {kStageDatabase, stages_[i].name, true, i};
+        }
+    }
+    // A row the stage takes must not be refused by the copy, where no entry
+    // could be named: so no key, index, trigger or foreign key on the table.
+    // The stage's own definition checks the rest (NOT NULL, CHECK) as rows
+    // arrive, and gives the defaults.
+    SqliteStatement find = Prepare(
+        "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 AND NOT EXISTS "
+        "(SELECT 1 FROM main.sqlite_master WHERE type IN ('index', 'trigger') AND "
+        "tbl_name = ?1 COLLATE NOCASE) AND NOT EXISTS "
+        "(SELECT 1 FROM pragma_table_info(?1, 'main') WHERE pk > 0) AND NOT EXISTS "
+        "(SELECT 1 FROM pragma_foreign_key_list(?1, 'main'))");
+    sqlite3_bind_text(find.get(), 1, table.name.data(), static_cast<int>(table.name.size()),
+                      SQLITE_STATIC);
+    if (sqlite3_step(find.get()) != SQLITE_ROW ||
+        sqlite3_column_type(find.get(), 0) != SQLITE_TEXT) {
+        return direct;
+    }
+    const std::optional<std::string> definition =
+        DefinitionAfterName(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0)));
+    if (!definition || txn_ != Txn::kNone) {
+        return direct;  // ATTACH cannot run inside a transaction
+    }
+    if (!stageAttached_) {
+        const std::string attach = std::string("ATTACH ':memory:' AS ") + kStageDatabase;
+        if (sqlite3_exec(db_.get(), attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return direct;
+        }
+        stageAttached_ = true;
+    }
+    Stage stage;
+    stage.table = table.name;
+    stage.name = "t" + std::to_string(stages_.size());
+    const std::string staged = QuoteIdentifier(kStageDatabase) + "." + QuoteIdentifier(stage.name);
+    const std::string create = "CREATE TABLE " + staged + *definition;
+    if (sqlite3_exec(db_.get(), create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return direct;
+    }
+    // The same definition on both sides: the engine copies each row's record
+    // as it is, without decoding it.
+    stage.copy =
+        Prepare("INSERT INTO main." + QuoteIdentifier(table.name) + " SELECT * FROM " + staged);
+    stage.clear = Prepare("DELETE FROM " + staged);
+    stages_.push_back(std::move(stage));
+    return {kStageDatabase, stages_.back().name, true, stages_.size() - 1};
 }
 
 std::unique_ptr<RowWriter> SqliteBackend::OpenWriter(const TableInfo& table) {

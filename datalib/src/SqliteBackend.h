@@ -44,13 +44,27 @@ class SqliteBackend final : public AdoConnection::Backend {
     std::optional<TableInfo> FindTable(const TableReference& table) override;
     std::unique_ptr<RowWriter> OpenWriter(const TableInfo& table) override;
 
+    // Where a writer inserts a table's rows: the table itself, or, on a
+    // connection that shares a turn, its stage (a table of the same
+    // definition in the connection's memory database) when the table has no
+    // key, index, trigger or foreign key that could refuse a copied row.
+    struct Target {
+        std::string schema;
+        std::string name;
+        bool staged = false;
+        std::size_t stage = 0;  // which of the connection's stages
+    };
+    Target WriteTarget(const TableInfo& table);
+
     // For the writers: one transaction per batch, shared by every writer.
     sqlite3* Handle() const { return db_.get(); }
-    void BeforeRow();
+    void BeforeRow(bool staged);
     void AfterRow();
     // After a failed insert; true when the engine rolled the batch back.
     bool AfterFailedRow();
     void CommitBatch();
+    // After a row went into a stage: the batch copies that stage.
+    void Staged(std::size_t stage) { stages_[stage].hasRows = true; }
     void Forget(SqliteRowWriter* writer);
     // Runs a statement inside the open batch, without committing it.
     void RunInBatch(const AdoConnection::Statement& statement);
@@ -59,10 +73,24 @@ class SqliteBackend final : public AdoConnection::Backend {
   private:
     [[noreturn]] void Raise() const;
     void Run(sqlite3_stmt* statement);
+    // Begins the file's own transaction, ending a stage-only one first.
+    void BeginInFile();
+    void CopyStages();
+    void ClearStages();
+
+    // A table's stage and the statements that move its rows.
+    struct Stage {
+        std::string table;  // in main
+        std::string name;   // in the stage database
+        SqliteStatement copy, clear;
+        bool hasRows = false;
+    };
+    std::vector<Stage> stages_;
+    bool stageAttached_ = false;
 
     std::string path_;
     SqliteHandle db_;
-    SqliteStatement begin_, commit_, rollback_;
+    SqliteStatement begin_, beginStage_, commit_, rollback_;
     // Held from a transaction's start to its end when a turn is shared.
     std::unique_lock<WriteTurn> turnHeld_;
     void TakeTurn();
@@ -72,6 +100,10 @@ class SqliteBackend final : public AdoConnection::Backend {
         ~TurnGuard() { backend.GiveTurn(); }
     };
     bool inBatch_ = false;
+    // The batch's transaction: none yet, one that writes only stages (no
+    // lock on the file, no turn), or the file's own (the turn held).
+    enum class Txn : char { kNone, kStage, kFile };
+    Txn txn_ = Txn::kNone;
     bool persistJournal_ = false;  // the file's rollback journal kept between commits
     std::size_t rowsInBatch_ = 0;
     std::vector<SqliteRowWriter*> writers_;  // not owned; each removes itself

@@ -14,6 +14,7 @@
 
 using namespace Zorvat::Application::Data;
 using datalib_test::Engine;
+using datalib_test::TestConnection;
 using datalib_test::TestDatabase;
 
 namespace {
@@ -90,7 +91,7 @@ TEST_P(RecordsetTest, StoresEveryAddedRowOnEveryWayOut) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.name);
         {
-            AdoConnection connection(Db().Path());
+            TestConnection connection(Db());
             ASSERT_TRUE(connection.Open());
             connection.Execute("DELETE FROM \"tblList_Accessed_Items\"");
             connection.SetBatchSize(7);
@@ -109,7 +110,7 @@ TEST_P(RecordsetTest, StoresEveryAddedRowOnEveryWayOut) {
 TEST_P(RecordsetTest, StoresALargeImportAcrossBatches) {
     const int count = 25000;
     {
-        AdoConnection connection(Db().Path());
+        TestConnection connection(Db());
         ASSERT_TRUE(connection.Open());
         AdoRecordset rs(connection);
         ASSERT_TRUE(rs.Open(kVisitsQuery));
@@ -130,7 +131,7 @@ TEST_P(RecordsetTest, ValuesRoundTripExactly) {
         "\\\\\t\t\n\n\r\r12345678\\",  // escapes in runs, at both ends
     };
     {
-        AdoConnection connection(Db().Path());
+        TestConnection connection(Db());
         ASSERT_TRUE(connection.Open());
         AdoRecordset rs(connection);
         ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
@@ -171,7 +172,7 @@ TEST_P(RecordsetTest, EachRowKeepsItsOwnValuesWhenColumnsRepeatOrGoUnset) {
         {"h", "", longText},
     };
     {
-        AdoConnection connection(Db().Path());
+        TestConnection connection(Db());
         ASSERT_TRUE(connection.Open());
         AdoRecordset rs(connection);
         ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
@@ -206,7 +207,7 @@ TEST_P(RecordsetTest, RefusesValuesThatAreNotTextAndKeepsTheRest) {
     const std::string bad[] = {std::string("cut\0short", 9), "latin-1 \xE9t\xE9", "\xC0\xAF",
                                "\xED\xA0\x80", "truncated \xE6\x9D"};
     {
-        AdoConnection connection(Db().Path());
+        TestConnection connection(Db());
         ASSERT_TRUE(connection.Open());
         AdoRecordset rs(connection);
         ASSERT_TRUE(rs.Open(kVisitsQuery));
@@ -236,7 +237,7 @@ TEST_P(RecordsetTest, AddRowStoresWhatFieldsStoreAndChecksTheSame) {
         {"", "c", "other"},
     };
     {
-        AdoConnection connection(Db().Path());
+        TestConnection connection(Db());
         ASSERT_TRUE(connection.Open());
         AdoRecordset rs(connection);
         EXPECT_THROW(rs.AddRow(std::vector<int>{0}, std::vector<std::string_view>{"x"}),
@@ -297,7 +298,7 @@ TEST_P(RecordsetTest, ARefusedRowRaisesAndCostsNoOtherRow) {
     const std::string note(200, 'n');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AdoConnection connection(Db().Path());
+        TestConnection connection(Db());
         ASSERT_TRUE(connection.Open());
         if (c.batch > 0) {
             connection.SetBatchSize(c.batch);
@@ -331,8 +332,8 @@ TEST_P(RecordsetTest, ARefusedRowRaisesAndCostsNoOtherRow) {
             expectRefusal(e);
         }
         // SQLite refuses each row at its own Update.
-        EXPECT_EQ(raised, GetParam() == Engine::Sqlite ? static_cast<int>(c.refused.size())
-                                                       : c.serverRaises);
+        EXPECT_EQ(raised, GetParam() != Engine::Postgres ? static_cast<int>(c.refused.size())
+                                                         : c.serverRaises);
         EXPECT_EQ(connection.Query("SELECT count(*) FROM picky WHERE note = ?", {note}),
                   (std::vector<AdoConnection::Row>{
                       {std::to_string(c.rows - static_cast<int>(c.refused.size()))}}));
@@ -343,7 +344,7 @@ TEST_P(RecordsetTest, ARefusedRowRaisesAndCostsNoOtherRow) {
 }
 
 TEST_P(RecordsetTest, MisuseRaisesClearErrors) {
-    AdoConnection connection(Db().Path());
+    TestConnection connection(Db());
     ASSERT_TRUE(connection.Open());
     AdoRecordset rs(connection);
     EXPECT_THROW(rs.AddNew(), DataError) << "not open yet";
@@ -371,7 +372,7 @@ TEST_P(RecordsetTest, MisuseRaisesClearErrors) {
 }
 
 TEST_P(RecordsetTest, OpensAgainAfterItsConnectionWasClosedAndReopened) {
-    AdoConnection connection(Db().Path());
+    TestConnection connection(Db());
     ASSERT_TRUE(connection.Open());
     AdoRecordset rs(connection);
     ASSERT_TRUE(rs.Open(kVisitsQuery));
@@ -405,7 +406,7 @@ TEST_P(RecordsetTest, OpensOnlySelectAllFromATable) {
         "DELETE FROM tblList_Hits_Summary",
         "SELECTED * FROM tblList_Hits_Summary",
     };
-    AdoConnection connection(Db().Path());
+    TestConnection connection(Db());
     ASSERT_TRUE(connection.Open());
     for (const char* query : accepted) {
         AdoRecordset rs(connection);
@@ -431,7 +432,7 @@ TEST_P(RecordsetTest, LeavesTheRecordSetUnopenedWithoutDatabaseOrTable) {
         EXPECT_THROW(rs.AddNew(), DataError);
     }
     {
-        AdoConnection connection(Db().Path());
+        TestConnection connection(Db());
         ASSERT_TRUE(connection.Open());
         AdoRecordset rs(connection);
         EXPECT_FALSE(rs.Open("SELECT * FROM tblList_No_Such_Table"));
@@ -440,7 +441,7 @@ TEST_P(RecordsetTest, LeavesTheRecordSetUnopenedWithoutDatabaseOrTable) {
 }
 
 TEST_P(RecordsetTest, ReadsTheColumnsOfTheTable) {
-    AdoConnection connection(Db().Path());
+    TestConnection connection(Db());
     ASSERT_TRUE(connection.Open());
     connection.Execute("CREATE TABLE \"Odd \"\"Name\"\"\" (\"a\"\"b\" TEXT, \"c d\" TEXT)");
     AdoRecordset rs(connection);
@@ -457,7 +458,8 @@ TEST_P(RecordsetTest, ReadsTheColumnsOfTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsetTest,
-                         ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         ::testing::Values(Engine::Sqlite, Engine::SqliteSharedTurn,
+                                           Engine::Postgres),
                          [](const auto& info) { return datalib_test::EngineName(info.param); });
 
 }  // namespace

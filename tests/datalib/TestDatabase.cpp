@@ -13,7 +13,15 @@ using namespace Zorvat::Application::Data;
 namespace datalib_test {
 
 std::string EngineName(Engine engine) {
-    return engine == Engine::Sqlite ? "Sqlite" : "Postgres";
+    switch (engine) {
+        case Engine::Sqlite:
+            return "Sqlite";
+        case Engine::SqliteSharedTurn:
+            return "SqliteSharedTurn";
+        case Engine::Postgres:
+            break;
+    }
+    return "Postgres";
 }
 
 void PrintTo(Engine engine, std::ostream* out) {
@@ -21,7 +29,10 @@ void PrintTo(Engine engine, std::ostream* out) {
 }
 
 TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
-    if (engine == Engine::Sqlite) {
+    if (engine != Engine::Postgres) {
+        if (engine == Engine::SqliteSharedTurn) {
+            turn_ = std::make_shared<WriteTurn>();
+        }
         path_ = folder_.Path() + "/report.db";
         AdoConnection connection(path_);
         if (!connection.OpenOrCreate()) {
@@ -47,7 +58,7 @@ TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
 TestDatabase::~TestDatabase() = default;
 
 std::string TestDatabase::MissingPath() const {
-    if (engine_ == Engine::Sqlite) {
+    if (engine_ != Engine::Postgres) {
         return folder_.Path() + "/no-such.db";
     }
     std::string uri = adminUri_;

@@ -4,6 +4,7 @@
 
 #include <Zorvat/Application/Data.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,7 +15,9 @@
 
 namespace datalib_test {
 
-enum class Engine { Sqlite, Postgres };
+// SqliteSharedTurn: an SQLite file whose connections write in turn, as a
+// parallel import's do (record sets then stage their rows in memory).
+enum class Engine { Sqlite, SqliteSharedTurn, Postgres };
 
 std::string EngineName(Engine engine);
 // So that test names read "GetParam() = Sqlite".
@@ -43,6 +46,8 @@ class TestDatabase {
         const std::string& sql,
         const std::vector<Zorvat::Application::Data::AdoConnection::Value>& params = {}) const;
     long Count(const std::string& table) const;
+    // The turn that the test's connections share; null when none.
+    const std::shared_ptr<Zorvat::Application::Data::WriteTurn>& Turn() const { return turn_; }
 
   private:
     Engine engine_;
@@ -50,6 +55,17 @@ class TestDatabase {
     std::string adminUri_;
     TempFolder folder_{"datalib"};
     std::optional<kolve_test::ScratchDatabase> schema_;  // PostgreSQL
+    std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn_;
+};
+
+// A connection to a test's database, sharing its turn if it has one.
+class TestConnection : public Zorvat::Application::Data::AdoConnection {
+  public:
+    explicit TestConnection(const TestDatabase& db) : AdoConnection(db.Path()) {
+        if (db.Turn()) {
+            ShareWriteTurn(db.Turn());
+        }
+    }
 };
 
 }  // namespace datalib_test

@@ -63,9 +63,13 @@ class Values {
 class AdoRecordset;
 
 // Connections that share a turn write one at a time: each takes it as a
-// transaction begins and gives it back when it ends. For connections of one
-// process to one SQLite file, whose writers would otherwise poll for the
-// file's lock and could wait past its timeout. A server needs none.
+// transaction of the file begins and gives it back when it ends. For
+// connections of one process to one SQLite file, whose writers would
+// otherwise poll for the file's lock and could wait past its timeout. A
+// record set on such a connection keeps its batch in memory (when its table
+// has no key, index, trigger or foreign key) and holds the turn only to copy
+// the batch into the file and commit it, so that the connections' other work
+// goes on at once. A server needs none.
 class WriteTurn {
   public:
     void lock() { mutex_.lock(); }

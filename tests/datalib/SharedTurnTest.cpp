@@ -1,0 +1,136 @@
+// SQLite connections that share a write turn keep each batch's rows in
+// memory and copy them into the file under the turn. What the file then
+// holds must be what writing straight into it gives, whatever the table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestDatabase.h"
+
+using namespace Zorvat::Application::Data;
+using datalib_test::Engine;
+using datalib_test::TestConnection;
+using datalib_test::TestDatabase;
+
+namespace {
+
+using Rows = std::vector<AdoConnection::Row>;
+
+void AddRows(AdoRecordset& rs, int from, int to) {
+    for (int n = from; n < to; ++n) {
+        rs.AddNew();
+        rs.Fields("a") = std::to_string(n);
+        rs.Update();
+    }
+}
+
+class SharedTurnTest : public ::testing::TestWithParam<Engine> {
+  protected:
+    TestDatabase db_{GetParam()};
+};
+
+// Defaults, keys and unique columns behave as they do without a turn: a
+// default is the table's, a key is never given twice, and a duplicate is
+// refused at its own row.
+TEST_P(SharedTurnTest, TablesKeepTheirDefaultsKeysAndUniqueColumns) {
+    TestConnection first(db_), second(db_);
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(second.Open());
+    first.Execute(
+        "CREATE TABLE defaulted (a TEXT, b TEXT DEFAULT 'none', c INTEGER NOT NULL DEFAULT 7);"
+        "CREATE TABLE keyed (id INTEGER PRIMARY KEY, a TEXT);"
+        "CREATE TABLE once (a TEXT UNIQUE)");
+    first.SetBatchSize(4);
+    second.SetBatchSize(3);
+
+    // Two connections fill one keyed table at once, on two threads.
+    {
+        AdoRecordset one(first), two(second);
+        ASSERT_TRUE(one.Open("SELECT * FROM keyed"));
+        ASSERT_TRUE(two.Open("SELECT * FROM keyed"));
+        // A batch holds the turn until it is stored: each thread closes its
+        // record set, or the other could wait for ever.
+        std::thread other([&] {
+            AddRows(two, 100, 110);
+            two.Close();
+        });
+        AddRows(one, 0, 10);
+        one.Close();
+        other.join();
+    }
+    EXPECT_EQ(first.Query("SELECT count(*), count(DISTINCT id), min(id), max(id) FROM keyed"),
+              (Rows{{"20", "20", "1", "20"}}));
+
+    // One connection fills two tables in the same batches.
+    {
+        AdoRecordset defaulted(first), keyed(first);
+        ASSERT_TRUE(defaulted.Open("SELECT * FROM defaulted"));
+        ASSERT_TRUE(keyed.Open("SELECT * FROM keyed"));
+        for (int n = 0; n < 9; ++n) {
+            AddRows(n % 3 ? defaulted : keyed, n, n + 1);
+        }
+    }
+    EXPECT_EQ(first.Query("SELECT count(*) FROM defaulted WHERE b = 'none' AND c = 7"),
+              (Rows{{"6"}}));
+    EXPECT_EQ(first.Query("SELECT count(*) FROM keyed"), (Rows{{"23"}}));
+    second.Close();
+
+    {
+        AdoRecordset once(first);
+        ASSERT_TRUE(once.Open("SELECT * FROM once"));
+        AddRows(once, 0, 5);
+        EXPECT_THROW(AddRows(once, 2, 3), DataError);
+        AddRows(once, 5, 7);
+    }
+    EXPECT_EQ(first.Query("SELECT count(*) FROM once"), (Rows{{"7"}}));
+}
+
+// A batch whose commit fails is lost as a whole and said to be: its rows do
+// not come back with the next batch, and the batches before it stay.
+TEST_P(SharedTurnTest, AFailedCommitLosesOnlyItsOwnBatch) {
+    TestConnection connection(db_);
+    ASSERT_TRUE(connection.Open());
+    connection.Execute("CREATE TABLE t (a TEXT, note TEXT)");
+    connection.SetBatchSize(10);
+    std::vector<std::uint64_t> told;
+    connection.SetCommitHook([&](std::uint64_t rows) -> std::optional<AdoConnection::Statement> {
+        told.push_back(rows);
+        return std::nullopt;
+    });
+    AdoRecordset rs(connection);
+    ASSERT_TRUE(rs.Open("SELECT * FROM t"));
+    AddRows(rs, 0, 10);
+
+    // The file may not grow: the next batch's large rows do not fit.
+    const std::string pages = connection.Query("PRAGMA page_count").at(0).at(0).value();
+    connection.Query("PRAGMA max_page_count = " + pages);
+    const std::string large(50000, 'x');
+    try {
+        for (int n = 10; n < 20; ++n) {
+            rs.AddNew();
+            rs.Fields("a") = std::to_string(n);
+            rs.Fields("note") = large;
+            rs.Update();
+        }
+        ADD_FAILURE() << "a full file must refuse the batch";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("full"), std::string::npos) << e.what();
+    }
+    connection.Query("PRAGMA max_page_count = 1000000");
+    AddRows(rs, 20, 25);
+    rs.Close();
+    EXPECT_EQ(connection.Query("SELECT count(*), min(CAST(a AS INTEGER)), max(CAST(a AS INTEGER)), "
+                               "count(note) FROM t WHERE CAST(a AS INTEGER) < 10 OR "
+                               "CAST(a AS INTEGER) >= 20"),
+              (Rows{{"15", "0", "24", "0"}}));
+    EXPECT_EQ(connection.Query("SELECT count(*) FROM t"), (Rows{{"15"}}));
+    EXPECT_EQ(told, (std::vector<std::uint64_t>{10, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, SharedTurnTest,
+                         ::testing::Values(Engine::Sqlite, Engine::SqliteSharedTurn),
+                         [](const auto& info) { return datalib_test::EngineName(info.param); });
+
+}  // namespace
