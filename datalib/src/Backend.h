@@ -26,6 +26,11 @@ inline constexpr std::size_t kDefaultBatchSize = 10000;
 // with its rows, so nothing is stored twice.
 inline constexpr std::size_t kSqliteBatchSize = 50000;
 
+// Connections that share a write turn (a parallel import) copy each batch
+// into the file under the turn: shorter turns interleave the jobs better,
+// and each job's memory holds less (see bench_import's folder figures).
+inline constexpr std::size_t kSharedTurnBatchSize = 20000;
+
 // A server pays a round trip and a COPY set-up per batch, during which it
 // idles; larger batches keep it busy (see bench_import).
 inline constexpr std::size_t kServerBatchSize = 50000;
@@ -104,13 +109,24 @@ class AdoConnection::Backend {
             committedHook_();
         }
     }
-    void ShareWriteTurn(std::shared_ptr<WriteTurn> turn) { turn_ = std::move(turn); }
-    void SetBatchSize(std::size_t rows) { batchSize_ = rows < 1 ? 1 : rows; }
+    virtual void ShareWriteTurn(std::shared_ptr<WriteTurn> turn) { turn_ = std::move(turn); }
+    void SetBatchSize(std::size_t rows) {
+        batchSize_ = rows < 1 ? 1 : rows;
+        batchSizeChosen_ = true;
+    }
     std::size_t BatchSize() const { return batchSize_; }
 
   protected:
     std::string lastError_;
+    // The engine's own batch size, unless the caller chose one.
+    void SetDefaultBatchSize(std::size_t rows) {
+        if (!batchSizeChosen_) {
+            batchSize_ = rows;
+        }
+    }
+
     std::size_t batchSize_ = kDefaultBatchSize;
+    bool batchSizeChosen_ = false;
     AdoConnection::CommitHook commitHook_;
     AdoConnection::CommittedHook committedHook_;
     std::shared_ptr<WriteTurn> turn_;

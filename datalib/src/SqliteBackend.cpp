@@ -75,6 +75,21 @@ std::optional<std::string> DefinitionAfterName(std::string_view sql) {
 
 constexpr const char* kStageDatabase = "kolve_stage";
 
+// True when a table's definition holds anything that could refuse a text
+// value (a check, a strict type, a generated column, a reference); a name
+// that only looks like one of them counts too, which costs only speed.
+bool MayRefuseRows(std::string_view sql) {
+    std::string upper(sql);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    for (const char* word : {"CHECK", "STRICT", "GENERATED", " AS ", "REFERENCES"}) {
+        if (upper.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The engine's allocation statistics take one lock of the whole process on
 // every allocation, which connections writing on several threads at once
 // (the stages of a parallel import) then mostly wait for. Nothing here reads
@@ -88,8 +103,12 @@ void ConfigureEngine() {
 }  // namespace
 
 // Inserts into one table (or its stage) through a statement prepared once.
+// Into a table that refuses no row, rows go kGroupRows to a statement: the
+// engine's work per statement is then shared by all of them.
 class SqliteRowWriter final : public RowWriter {
   public:
+    static constexpr std::size_t kGroupRows = 16;
+
     SqliteRowWriter(SqliteBackend& backend, TableInfo table)
         : backend_(&backend), table_(std::move(table)), target_(backend.WriteTarget(table_)) {}
     ~SqliteRowWriter() override {
@@ -102,10 +121,88 @@ class SqliteRowWriter final : public RowWriter {
         if (!backend_) {
             throw DataError("the connection of the record set is closed");
         }
+        if (target_.grouped) {
+            Keep(row);
+        } else {
+            Insert(row);
+        }
+        if (target_.staged) {
+            backend_->Staged(target_.stage);
+        }
+        backend_->AfterRow();
+    }
+
+    // Inserts the rows kept for a group; a failure loses the whole batch
+    // (the caller was told those rows were taken).
+    void Flush() {
+        std::string message = FlushKept();
+        if (!message.empty()) {
+            backend_->AbandonBatch();
+            throw DataError(message + " (the rows since the last commit were not stored)");
+        }
+    }
+
+    // The same, giving the engine's message instead; empty when stored.
+    std::string FlushKept() {
+        if (kept_ == 0) {
+            return {};
+        }
+        const std::size_t rows = kept_;
+        kept_ = 0;
+        int rc = SQLITE_DONE;
+        if (rows == kGroupRows && perRow_ > 0) {
+            if (!group_) {
+                group_ = backend_->Prepare(InsertSql(groupColumns_, kGroupRows));
+            }
+            rc = Run(group_.get(), 0, rows);
+        } else {
+            if (!insert_ || columns_ != groupColumns_) {
+                PrepareSingle(groupColumns_);
+            }
+            for (std::size_t r = 0; r < rows && rc == SQLITE_DONE; ++r) {
+                rc = Run(insert_.get(), r, 1);
+            }
+            bound_.assign(bound_.size(), Bound{});
+        }
+        keptText_.clear();
+        keptSpans_.clear();
+        return rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(backend_->Handle()));
+    }
+
+    // The kept rows go with a batch that is not stored.
+    void Drop() {
+        kept_ = 0;
+        keptText_.clear();
+        keptSpans_.clear();
+    }
+
+    void Finish() override {
+        if (!backend_) {
+            return;
+        }
+        Flush();
+        SqliteBackend* backend = backend_;
+        Detach();
+        backend->Forget(this);
+        backend->CommitBatch();
+    }
+
+    bool IsAttached() const override { return backend_ != nullptr; }
+
+    void Detach() {
+        Drop();
+        insert_.reset();
+        group_.reset();
+        backend_ = nullptr;
+    }
+
+  private:
+    // One row at a time, refused (if it is) at its own Write.
+    void Insert(const RowValues& row) {
         // Columns the row leaves unset are left out of the insert, so the
         // table's defaults apply to them.
         if (!insert_ || columns_ != row.isSet) {
-            Prepare(row.isSet);
+            PrepareSingle(row.isSet);
         }
         backend_->BeforeRow(target_.staged);
         sqlite3_stmt* s = insert_.get();
@@ -118,16 +215,12 @@ class SqliteRowWriter final : public RowWriter {
             Bound& b = bound_[i];
             // Bound without a copy: the row keeps a column's buffer as it is
             // until its text changes, and then its version changes too.
-            if (row.isSet[i]) {
-                const std::string& text = row.text[i];
-                if (b.state == Bound::kText && b.data == text.data() &&
-                    b.version == row.version[i]) {
-                    continue;
-                }
-                sqlite3_bind_text(s, slot, text.data(), static_cast<int>(text.size()),
-                                  SQLITE_STATIC);
-                b = {Bound::kText, text.data(), row.version[i]};
+            const std::string& text = row.text[i];
+            if (b.state == Bound::kText && b.data == text.data() && b.version == row.version[i]) {
+                continue;
             }
+            sqlite3_bind_text(s, slot, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+            b = {Bound::kText, text.data(), row.version[i]};
         }
         int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE) {
@@ -139,70 +232,104 @@ class SqliteRowWriter final : public RowWriter {
             throw DataError(message);
         }
         sqlite3_reset(s);
-        if (target_.staged) {
-            backend_->Staged(target_.stage);
+    }
+
+    // A copy of the row's values until its group is full.
+    void Keep(const RowValues& row) {
+        if (kept_ > 0 && row.isSet != groupColumns_) {
+            Flush();
         }
-        backend_->AfterRow();
-    }
-
-    void Finish() override {
-        if (!backend_) {
-            return;
+        backend_->BeforeRow(target_.staged);
+        if (kept_ == 0 && row.isSet != groupColumns_) {
+            groupColumns_ = row.isSet;
+            perRow_ = static_cast<std::size_t>(
+                std::count(groupColumns_.begin(), groupColumns_.end(), char{1}));
+            group_.reset();
         }
-        SqliteBackend* backend = backend_;
-        Detach();
-        backend->Forget(this);
-        backend->CommitBatch();
+        for (std::size_t i = 0; i < row.text.size(); ++i) {
+            if (row.isSet[i]) {
+                keptSpans_.push_back({keptText_.size(), row.text[i].size()});
+                keptText_ += row.text[i];
+            }
+        }
+        if (++kept_ == kGroupRows) {
+            Flush();
+        }
     }
 
-    bool IsAttached() const override { return backend_ != nullptr; }
-
-    void Detach() {
-        insert_.reset();
-        backend_ = nullptr;
+    // Binds kept rows [first, first + rows) to a statement and runs it.
+    int Run(sqlite3_stmt* s, std::size_t first, std::size_t rows) {
+        int slot = 0;
+        for (std::size_t k = first * perRow_; k < (first + rows) * perRow_; ++k) {
+            const Span& span = keptSpans_[k];
+            sqlite3_bind_text(s, ++slot, keptText_.data() + span.at, static_cast<int>(span.size),
+                              SQLITE_STATIC);
+        }
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        return rc;
     }
 
-  private:
-    void Prepare(const std::vector<char>& columns) {
+    std::string InsertSql(const std::vector<char>& columns, std::size_t rows) const {
         std::string sql =
             "INSERT INTO " + QuoteIdentifier(target_.schema) + "." + QuoteIdentifier(target_.name);
         std::string names, values;
         int slot = 0;
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (!columns[i]) {
-                continue;
+            if (columns[i]) {
+                names += (slot++ > 0 ? ", " : "") + QuoteIdentifier(table_.columns[i]);
             }
-            names += (slot > 0 ? ", " : "") + QuoteIdentifier(table_.columns[i]);
-            values += slot > 0 ? ", ?" : "?";
-            ++slot;
-            values += std::to_string(slot);
         }
-        sql += slot == 0 ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")";
+        if (slot == 0) {
+            return sql + " DEFAULT VALUES";
+        }
+        std::string row = "(?";
+        for (int i = 1; i < slot; ++i) {
+            row += ", ?";
+        }
+        row += ")";
+        for (std::size_t r = 0; r < rows; ++r) {
+            values += (r > 0 ? ", " : "") + row;
+        }
+        return sql + " (" + names + ") VALUES " + values;
+    }
+
+    void PrepareSingle(const std::vector<char>& columns) {
         insert_.reset();
-        insert_ = backend_->Prepare(sql);
+        insert_ = backend_->Prepare(InsertSql(columns, 1));
         columns_ = columns;
         bound_.assign(columns.size(), Bound{});
     }
 
-    // What a parameter of the statement holds now.
+    // What a parameter of the single-row statement holds now.
     struct Bound {
         enum State : char { kNone, kNull, kText };
         State state = kNone;
         const char* data = nullptr;
         std::uint64_t version = 0;
     };
+    struct Span {
+        std::size_t at, size;
+    };
 
     SqliteBackend* backend_;  // not owned; cleared when the backend lets go
     TableInfo table_;
     SqliteBackend::Target target_;
-    SqliteStatement insert_;  // for the columns of columns_
+    SqliteStatement insert_;  // one row, for the columns of columns_
     std::vector<char> columns_;
     std::vector<Bound> bound_;
+    // Rows kept for a group: their set columns' texts one after another.
+    SqliteStatement group_;  // kGroupRows rows, for groupColumns_
+    std::vector<char> groupColumns_;
+    std::string keptText_;
+    std::vector<Span> keptSpans_;
+    std::size_t kept_ = 0;
+    std::size_t perRow_ = 0;  // set columns of groupColumns_
 };
 
 SqliteBackend::SqliteBackend(std::string path) : path_(std::move(path)) {
     ConfigureEngine();
-    SetBatchSize(kSqliteBatchSize);
+    SetDefaultBatchSize(kSqliteBatchSize);
 }
 
 SqliteBackend::~SqliteBackend() {
@@ -418,14 +545,25 @@ void SqliteBackend::AfterRow() {
 bool SqliteBackend::AfterFailedRow() {
     // Some failures (disk full, I/O) make the engine roll back on its own.
     if (inBatch_ && txn_ != Txn::kNone && sqlite3_get_autocommit(db_.get())) {
-        inBatch_ = false;
-        txn_ = Txn::kNone;
-        rowsInBatch_ = 0;
-        GiveTurn();
-        ClearStages();
+        AbandonBatch();
         return true;
     }
     return false;
+}
+
+void SqliteBackend::AbandonBatch() {
+    if (db_ && !sqlite3_get_autocommit(db_.get())) {
+        sqlite3_step(rollback_.get());
+        sqlite3_reset(rollback_.get());
+    }
+    inBatch_ = false;
+    txn_ = Txn::kNone;
+    rowsInBatch_ = 0;
+    for (SqliteRowWriter* writer : writers_) {
+        writer->Drop();
+    }
+    GiveTurn();
+    ClearStages();
 }
 
 void SqliteBackend::CopyStages() {
@@ -456,6 +594,11 @@ void SqliteBackend::CommitBatch() {
     const TurnGuard give{*this};
     std::string message;
     try {
+        for (SqliteRowWriter* writer : writers_) {
+            if (std::string failure = writer->FlushKept(); !failure.empty()) {
+                throw DataError(failure);
+            }
+        }
         // Staged rows reach the file only now, under the turn: it is held
         // for the copy and the commit, not for every row.
         BeginInFile();
@@ -478,14 +621,9 @@ void SqliteBackend::CommitBatch() {
         }
         message = sqlite3_errmsg(db_.get());
     }
-    if (!sqlite3_get_autocommit(db_.get())) {
-        // Leave no transaction behind that a later commit would pick up.
-        sqlite3_step(rollback_.get());
-        sqlite3_reset(rollback_.get());
-    }
-    txn_ = Txn::kNone;
-    GiveTurn();
-    ClearStages();
+    // Leave no transaction behind that a later commit would pick up, and
+    // no row of this batch for a later one.
+    AbandonBatch();
     throw DataError(message + " (the rows since the last commit were not stored)");
 }
 
@@ -675,33 +813,39 @@ std::optional<TableInfo> SqliteBackend::FindTable(const TableReference& table) {
 }
 
 SqliteBackend::Target SqliteBackend::WriteTarget(const TableInfo& table) {
-    Target direct{table.schema, table.name};
-    if (!turn_) {
-        return direct;
-    }
-    for (std::size_t i = 0; i < stages_.size(); ++i) {
-        if (stages_[i].table == table.name) {
-            return {kStageDatabase, stages_[i].name, true, i};
-        }
-    }
-    // A row the stage takes must not be refused by the copy, where no entry
-    // could be named: so no key, index, trigger or foreign key on the table.
-    // The stage's own definition checks the rest (NOT NULL, CHECK) as rows
+    // A row must be refused at its own Write, where the caller can stop at
+    // it: rows go in groups only into a table that refuses none (no key,
+    // index, trigger, foreign key, NOT NULL or anything like a CHECK). And a
+    // row a stage takes must not be refused by the copy into the file: a
+    // stage only for a table with no key, index, trigger or foreign key; the
+    // stage's own definition checks the rest (NOT NULL, CHECK) as rows
     // arrive, and gives the defaults.
     SqliteStatement find = Prepare(
-        "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 AND NOT EXISTS "
-        "(SELECT 1 FROM main.sqlite_master WHERE type IN ('index', 'trigger') AND "
-        "tbl_name = ?1 COLLATE NOCASE) AND NOT EXISTS "
-        "(SELECT 1 FROM pragma_table_info(?1, 'main') WHERE pk > 0) AND NOT EXISTS "
-        "(SELECT 1 FROM pragma_foreign_key_list(?1, 'main'))");
+        "SELECT sql, EXISTS (SELECT 1 FROM main.sqlite_master WHERE type IN ('index', 'trigger') "
+        "AND tbl_name = ?1 COLLATE NOCASE) OR "
+        "EXISTS (SELECT 1 FROM pragma_table_info(?1, 'main') WHERE pk > 0) OR "
+        "EXISTS (SELECT 1 FROM pragma_foreign_key_list(?1, 'main')), "
+        "EXISTS (SELECT 1 FROM pragma_table_info(?1, 'main') WHERE \"notnull\") "
+        "FROM main.sqlite_master WHERE type = 'table' AND name = ?1");
     sqlite3_bind_text(find.get(), 1, table.name.data(), static_cast<int>(table.name.size()),
                       SQLITE_STATIC);
+    Target direct{table.schema, table.name};
     if (sqlite3_step(find.get()) != SQLITE_ROW ||
         sqlite3_column_type(find.get(), 0) != SQLITE_TEXT) {
         return direct;
     }
-    const std::optional<std::string> definition =
-        DefinitionAfterName(reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0)));
+    const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(find.get(), 0));
+    const bool keyed = sqlite3_column_int(find.get(), 1) != 0;
+    direct.grouped = !keyed && sqlite3_column_int(find.get(), 2) == 0 && !MayRefuseRows(sql);
+    if (!turn_ || keyed) {
+        return direct;
+    }
+    for (std::size_t i = 0; i < stages_.size(); ++i) {
+        if (stages_[i].table == table.name) {
+            return {kStageDatabase, stages_[i].name, direct.grouped, true, i};
+        }
+    }
+    const std::optional<std::string> definition = DefinitionAfterName(sql);
     if (!definition || txn_ != Txn::kNone) {
         return direct;  // ATTACH cannot run inside a transaction
     }
@@ -726,7 +870,7 @@ SqliteBackend::Target SqliteBackend::WriteTarget(const TableInfo& table) {
         Prepare("INSERT INTO main." + QuoteIdentifier(table.name) + " SELECT * FROM " + staged);
     stage.clear = Prepare("DELETE FROM " + staged);
     stages_.push_back(std::move(stage));
-    return {kStageDatabase, stages_.back().name, true, stages_.size() - 1};
+    return {kStageDatabase, stages_.back().name, direct.grouped, true, stages_.size() - 1};
 }
 
 std::unique_ptr<RowWriter> SqliteBackend::OpenWriter(const TableInfo& table) {

@@ -32,6 +32,10 @@ class SqliteBackend final : public AdoConnection::Backend {
     bool Close() override;
     bool IsOpen() const override { return db_ != nullptr; }
     bool IsPostgres() const override { return false; }
+    void ShareWriteTurn(std::shared_ptr<WriteTurn> turn) override {
+        SetDefaultBatchSize(turn ? kSharedTurnBatchSize : kSqliteBatchSize);
+        Backend::ShareWriteTurn(std::move(turn));
+    }
 
     void Execute(std::string_view sql) override;
     void Execute(std::string_view sql, const std::vector<AdoConnection::Value>& params) override;
@@ -51,6 +55,7 @@ class SqliteBackend final : public AdoConnection::Backend {
     struct Target {
         std::string schema;
         std::string name;
+        bool grouped = false;  // the table refuses no row: rows go in groups
         bool staged = false;
         std::size_t stage = 0;  // which of the connection's stages
     };
@@ -63,6 +68,8 @@ class SqliteBackend final : public AdoConnection::Backend {
     // After a failed insert; true when the engine rolled the batch back.
     bool AfterFailedRow();
     void CommitBatch();
+    // Rolls the open batch back, with every row the writers keep for it.
+    void AbandonBatch();
     // After a row went into a stage: the batch copies that stage.
     void Staged(std::size_t stage) { stages_[stage].hasRows = true; }
     void Forget(SqliteRowWriter* writer);

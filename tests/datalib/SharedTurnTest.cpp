@@ -1,6 +1,7 @@
-// SQLite connections that share a write turn keep each batch's rows in
-// memory and copy them into the file under the turn. What the file then
-// holds must be what writing straight into it gives, whatever the table.
+// SQLite record sets write rows in groups into tables that refuse none, and
+// connections that share a write turn keep each batch in memory and copy it
+// into the file under the turn. What the file then holds must be what
+// writing row by row straight into it gives, whatever the table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,13 +88,15 @@ TEST_P(SharedTurnTest, TablesKeepTheirDefaultsKeysAndUniqueColumns) {
     EXPECT_EQ(first.Query("SELECT count(*) FROM once"), (Rows{{"7"}}));
 }
 
-// A batch whose commit fails is lost as a whole and said to be: its rows do
-// not come back with the next batch, and the batches before it stay.
-TEST_P(SharedTurnTest, AFailedCommitLosesOnlyItsOwnBatch) {
+// A batch that cannot be stored (here the file may not grow) is lost as a
+// whole and said to be, whether a group of its rows or its copy into the
+// file failed: its rows do not come back with the next batch, and the
+// batches before it stay.
+TEST_P(SharedTurnTest, ABatchThatCannotBeStoredIsLostWhole) {
     TestConnection connection(db_);
     ASSERT_TRUE(connection.Open());
     connection.Execute("CREATE TABLE t (a TEXT, note TEXT)");
-    connection.SetBatchSize(10);
+    connection.SetBatchSize(40);
     std::vector<std::uint64_t> told;
     connection.SetCommitHook([&](std::uint64_t rows) -> std::optional<AdoConnection::Statement> {
         told.push_back(rows);
@@ -101,32 +104,32 @@ TEST_P(SharedTurnTest, AFailedCommitLosesOnlyItsOwnBatch) {
     });
     AdoRecordset rs(connection);
     ASSERT_TRUE(rs.Open("SELECT * FROM t"));
-    AddRows(rs, 0, 10);
+    AddRows(rs, 0, 40);
 
-    // The file may not grow: the next batch's large rows do not fit.
     const std::string pages = connection.Query("PRAGMA page_count").at(0).at(0).value();
     connection.Query("PRAGMA max_page_count = " + pages);
     const std::string large(50000, 'x');
+    int raised = 0;
     try {
-        for (int n = 10; n < 20; ++n) {
+        for (int n = 40; n < 80; ++n) {
             rs.AddNew();
             rs.Fields("a") = std::to_string(n);
             rs.Fields("note") = large;
             rs.Update();
         }
-        ADD_FAILURE() << "a full file must refuse the batch";
     } catch (const DataError& e) {
-        EXPECT_NE(std::string(e.what()).find("full"), std::string::npos) << e.what();
+        ++raised;
+        EXPECT_NE(std::string(e.what()).find("not stored"), std::string::npos) << e.what();
     }
+    EXPECT_EQ(raised, 1);
     connection.Query("PRAGMA max_page_count = 1000000");
-    AddRows(rs, 20, 25);
+    AddRows(rs, 80, 85);
     rs.Close();
-    EXPECT_EQ(connection.Query("SELECT count(*), min(CAST(a AS INTEGER)), max(CAST(a AS INTEGER)), "
-                               "count(note) FROM t WHERE CAST(a AS INTEGER) < 10 OR "
-                               "CAST(a AS INTEGER) >= 20"),
-              (Rows{{"15", "0", "24", "0"}}));
-    EXPECT_EQ(connection.Query("SELECT count(*) FROM t"), (Rows{{"15"}}));
-    EXPECT_EQ(told, (std::vector<std::uint64_t>{10, 5}));
+    EXPECT_EQ(connection.Query("SELECT count(*), count(note) FROM t WHERE CAST(a AS INTEGER) < 40 "
+                               "OR CAST(a AS INTEGER) >= 80"),
+              (Rows{{"45", "0"}}));
+    EXPECT_EQ(connection.Query("SELECT count(*) FROM t"), (Rows{{"45"}}));
+    EXPECT_EQ(told, (std::vector<std::uint64_t>{40, 5}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, SharedTurnTest,
