@@ -193,7 +193,11 @@ class ZORVAT_DATA_EXPORT AdoRecordset {
     FieldRef Fields(int columnIndex);
     // The table's columns in their order, read from the database.
     const std::vector<std::string>& FieldNames() const;
-    // Stores the new row. Rows are committed in batches and at Close.
+    // Stores the new row. Rows are committed in batches and at Close. A row
+    // the table refuses (a constraint) is raised at its own Update on SQLite
+    // (see SetCommitHook for a server). A batch the database cannot store
+    // (a full disk) may be raised at a later row's Update: the message then
+    // says that the rows since the last commit were not stored.
     bool Update();
 
     // The positions of the named columns, for AddRow; an unknown name
