@@ -2,10 +2,13 @@
 
 #include <ProgressMeter.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 using KolveImport::FormatProgress;
+using KolveImport::ProgressMeter;
 using KolveImport::ProgressSample;
 
 namespace {
@@ -54,5 +57,24 @@ TEST(ProgressFormat, FitsTheTerminalByShorteningTheLabelFirst) {
         const std::string line = FormatProgress(c.label, kHalfway, 2.0, c.width);
         EXPECT_EQ(line, c.expected);
         EXPECT_LT(line.size(), c.width);
+    }
+}
+
+// The jobs of a run share one disabled meter: it must keep nothing, or their
+// labels race on it (that corrupted the heap of an eight-job import).
+TEST(ProgressMeter, DisabledIsSharedSafelyByJobs) {
+    ProgressMeter quiet(stderr, false);
+    std::vector<std::thread> jobs;
+    for (int j = 0; j < 8; ++j) {
+        jobs.emplace_back([&quiet, j] {
+            for (int i = 0; i < 20000; ++i) {
+                quiet.Start("[" + std::to_string(i) + "/16] 2026-11-" + std::to_string(j) + ".log");
+                quiet.Update({1, 2, 3, 4});
+                quiet.Erase();
+            }
+        });
+    }
+    for (std::thread& job : jobs) {
+        job.join();
     }
 }

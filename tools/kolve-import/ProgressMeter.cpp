@@ -102,6 +102,10 @@ ProgressMeter::~ProgressMeter() {
 }
 
 void ProgressMeter::Start(std::string label) {
+    // The jobs of a run share one disabled meter: it keeps nothing.
+    if (!enabled_) {
+        return;
+    }
     Erase();
     label_ = std::move(label);
     start_ = Clock::now();
