@@ -113,6 +113,16 @@ class SqliteRowWriter final : public RowWriter {
         : backend_(&backend), table_(std::move(table)), target_(backend.WriteTarget(table_)) {}
     ~SqliteRowWriter() override {
         if (backend_) {
+            // Rows kept for a group belong to the open batch: they go in with
+            // it, or it goes as a whole.
+            bool stored = false;
+            try {
+                stored = FlushKept().empty();
+            } catch (const std::exception&) {
+            }
+            if (!stored) {
+                backend_->AbandonBatch();
+            }
             backend_->Forget(this);
         }
     }
@@ -148,25 +158,31 @@ class SqliteRowWriter final : public RowWriter {
             return {};
         }
         const std::size_t rows = kept_;
-        kept_ = 0;
-        int rc = SQLITE_DONE;
-        if (rows == kGroupRows && perRow_ > 0) {
-            if (!group_) {
-                group_ = backend_->Prepare(InsertSql(groupColumns_, kGroupRows));
+        std::string failure;
+        try {
+            int rc = SQLITE_DONE;
+            if (rows == kGroupRows && perRow_ > 0) {
+                if (!group_) {
+                    group_ = backend_->Prepare(InsertSql(groupColumns_, kGroupRows));
+                }
+                rc = Run(group_.get(), 0, rows);
+            } else {
+                if (!insert_ || columns_ != groupColumns_) {
+                    PrepareSingle(groupColumns_);
+                }
+                for (std::size_t r = 0; r < rows && rc == SQLITE_DONE; ++r) {
+                    rc = Run(insert_.get(), r, 1);
+                }
+                bound_.assign(bound_.size(), Bound{});
             }
-            rc = Run(group_.get(), 0, rows);
-        } else {
-            if (!insert_ || columns_ != groupColumns_) {
-                PrepareSingle(groupColumns_);
+            if (rc != SQLITE_DONE) {
+                failure = sqlite3_errmsg(backend_->Handle());
             }
-            for (std::size_t r = 0; r < rows && rc == SQLITE_DONE; ++r) {
-                rc = Run(insert_.get(), r, 1);
-            }
-            bound_.assign(bound_.size(), Bound{});
+        } catch (const DataError& e) {
+            failure = e.what();
         }
-        keptText_.clear();
-        keptSpans_.clear();
-        return rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(backend_->Handle()));
+        Drop();
+        return failure;
     }
 
     // The kept rows go with a batch that is not stored.
