@@ -10,6 +10,7 @@
 #include <UsageLogGenerator.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "FaultSupport.h"
@@ -300,6 +302,80 @@ TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
         const ToolResult r = RunTool("kolve-import", Args(target, *rerun));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(target.Rows(), clean);
+    }
+}
+
+// The same with several logs imported at once, whose batches (into SQLite)
+// wait in memory for the file's one writer: a kill or a full disk loses no
+// row that the next run does not store, and none is stored twice.
+TEST_P(ExactlyOnce, ParallelImportsStoppedThenRerunStoreEveryRowOnce) {
+    const fs::path logs = dir_ / "month";
+    fs::create_directories(logs);
+    for (std::uint64_t day = 1; day <= 3; ++day) {
+        Gen::Generator({150000, 20 + day, {}})
+            .WriteFile(logs / ("2026-11-0" + std::to_string(day) + ".log"));
+    }
+    std::uint64_t cleanBytes = 0;
+    const std::vector<std::string> clean = Clean({logs}, &cleanBytes);
+    ASSERT_FALSE(clean.empty());
+
+    // The counts the lines say ("N rows added", "N rows added before the
+    // failure are stored"), summed.
+    auto said = [](const std::string& out) {
+        std::uint64_t rows = 0;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string note = line.substr(line.rfind('\t') + 1);
+            if (!note.empty() && std::isdigit(static_cast<unsigned char>(note[0]))) {
+                rows += std::stoull(note);
+            }
+        }
+        return rows;
+    };
+    {
+        SCOPED_TRACE("killed, then rerun");
+        Target target = NewTarget("parallel-killed");
+        const pid_t pid = Start(Args(target, {logs, "--jobs", "3"}));
+        // Killed once a batch is stored, looked at while the import is frozen.
+        const std::string count = "SELECT count(*) FROM \"tblList_Accessed_Items\"";
+        for (int i = 0; i < 5000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ::kill(pid, SIGSTOP);
+            std::string rows = "0";
+            try {
+                rows = target.OnServer()
+                           ? kolve_test::QueryServer(target.db, count).at(0).at(0).value()
+                           : SqliteColumn(target.db, count).at(0);
+            } catch (const std::exception&) {
+                // not made yet, or locked by the frozen import
+            }
+            if (rows != "0") {
+                break;
+            }
+            ::kill(pid, SIGCONT);
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_LT(target.Rows().size(), clean.size());
+        const ToolResult r = RunTool("kolve-import", Args(target, {logs, "--jobs", "3"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(target.Rows(), clean);
+    }
+    if (!GetParam()) {
+        SCOPED_TRACE("a full file system, rerun once space is freed");
+        SmallFileSystem* small = Small(cleanBytes / 2);
+        if (small != nullptr) {
+            Target target;
+            target.db = dir_ / ("small" + std::to_string(databases_) + "/full.db");
+            const ToolResult full = RunTool("kolve-import", Args(target, {logs, "--jobs", "3"}));
+            EXPECT_EQ(full.status, 1) << full.err;
+            EXPECT_EQ(said(full.out), target.Rows().size()) << full.out;
+            EXPECT_LT(target.Rows().size(), clean.size());
+            EXPECT_TRUE(small->Resize(cleanBytes * 4));
+            const ToolResult r = RunTool("kolve-import", Args(target, {logs, "--jobs", "3"}));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(target.Rows(), clean);
+        }
     }
 }
 
