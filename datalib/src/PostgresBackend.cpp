@@ -21,7 +21,7 @@ std::string Trimmed(const char* message) {
 }  // namespace
 
 PostgresBackend::PostgresBackend(std::string uri) : uri_(std::move(uri)) {
-    SetBatchSize(kServerBatchSize);
+    SetDefaultBatchSize(kServerBatchSize);
 }
 
 PostgresBackend::~PostgresBackend() {

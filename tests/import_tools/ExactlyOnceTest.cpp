@@ -10,7 +10,6 @@
 #include <UsageLogGenerator.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +17,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "FaultSupport.h"
@@ -319,19 +317,6 @@ TEST_P(ExactlyOnce, ParallelImportsStoppedThenRerunStoreEveryRowOnce) {
     const std::vector<std::string> clean = Clean({logs}, &cleanBytes);
     ASSERT_FALSE(clean.empty());
 
-    // The counts the lines say ("N rows added", "N rows added before the
-    // failure are stored"), summed.
-    auto said = [](const std::string& out) {
-        std::uint64_t rows = 0;
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            const std::string note = line.substr(line.rfind('\t') + 1);
-            if (!note.empty() && std::isdigit(static_cast<unsigned char>(note[0]))) {
-                rows += std::stoull(note);
-            }
-        }
-        return rows;
-    };
     {
         SCOPED_TRACE("killed, then rerun");
         Target target = NewTarget("parallel-killed");
@@ -369,7 +354,7 @@ TEST_P(ExactlyOnce, ParallelImportsStoppedThenRerunStoreEveryRowOnce) {
             target.db = dir_ / ("small" + std::to_string(databases_) + "/full.db");
             const ToolResult full = RunTool("kolve-import", Args(target, {logs, "--jobs", "3"}));
             EXPECT_EQ(full.status, 1) << full.err;
-            EXPECT_EQ(said(full.out), target.Rows().size()) << full.out;
+            EXPECT_EQ(full.RowsSaid(), target.Rows().size()) << full.out;
             EXPECT_LT(target.Rows().size(), clean.size());
             EXPECT_TRUE(small->Resize(cleanBytes * 4));
             const ToolResult r = RunTool("kolve-import", Args(target, {logs, "--jobs", "3"}));

@@ -6,7 +6,6 @@
 #include <UsageLogGenerator.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -110,15 +109,7 @@ TEST_P(ParallelImport, FourJobsGiveWhatOneGives) {
         << four.result.out;
 
     // Every count printed is what the table holds.
-    std::uint64_t said = 0;
-    for (std::size_t at = 0; (at = four.result.out.find('\t', at)) != std::string::npos;) {
-        const std::size_t note = four.result.out.find('\t', at + 1) + 1;
-        if (std::isdigit(static_cast<unsigned char>(four.result.out[note]))) {
-            said += std::stoull(four.result.out.substr(note));
-        }
-        at = four.result.out.find('\n', note);
-    }
-    EXPECT_EQ(said, four.rows.size()) << four.result.out;
+    EXPECT_EQ(four.result.RowsSaid(), four.rows.size()) << four.result.out;
 
     // Every log was recorded as it was imported (the jobs also made the
     // bookkeeping table at once): a second run adds nothing.

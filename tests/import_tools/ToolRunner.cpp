@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -101,6 +102,18 @@ std::vector<std::string> ToolResult::OutLines() const {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::uint64_t ToolResult::RowsSaid() const {
+    std::uint64_t rows = 0;
+    for (const std::string& line : OutLines()) {
+        // "PATH<TAB>RESULT<TAB>NOTE"
+        const std::string note = line.substr(line.rfind('\t') + 1);
+        if (!note.empty() && std::isdigit(static_cast<unsigned char>(note[0]))) {
+            rows += std::stoull(note);
+        }
+    }
+    return rows;
 }
 
 std::string ToolResult::LastOutLine() const {

@@ -25,6 +25,9 @@ struct ToolResult {
     std::string err;
     std::vector<std::string> OutLines() const;
     std::string LastOutLine() const;
+    // The rows that the lines of a run of several logs say are stored ("N
+    // rows added", "N rows added before the failure are stored"), summed.
+    std::uint64_t RowsSaid() const;
 };
 
 // <KOLVE_BIN_DIR>/<name>.
