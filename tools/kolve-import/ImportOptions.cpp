@@ -1,5 +1,6 @@
 #include "ImportOptions.h"
 
+#include <DUVEzo/LogParser.h>
 #include <getopt.h>
 
 #include <charconv>
@@ -153,6 +154,28 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     return {o, ""};
 }
 
+namespace {
+
+// The codes an import can give, each with the parser's own sentence.
+std::string ResultCodesText() {
+    using DUVEzo::ParseResult;
+    constexpr ParseResult kCodes[] = {
+        ParseResult::Done,           ParseResult::Failed,           ParseResult::LogNotOpened,
+        ParseResult::LogTooLarge,    ParseResult::LogEmpty,         ParseResult::LogNotMapped,
+        ParseResult::EntryTooLong,   ParseResult::NoCarriageReturn, ParseResult::NoLineFeed,
+        ParseResult::LengthMismatch, ParseResult::TableNotOpen,     ParseResult::LogChanged,
+    };
+    std::string text = "Result codes:\n";
+    for (ParseResult code : kCodes) {
+        std::string number = std::to_string(DUVEzo::ToCode(code));
+        number.resize(5, ' ');
+        text += "  " + number + " " + DUVEzo::Describe(code) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string HelpText() {
     return R"(usage: kolve-import --report NAME --log FILE --db PATH --date TEXT --web URL
                    --list NAME --folder PATH --type N [--farm FILE] [--init-db]
@@ -177,6 +200,7 @@ Imports SharePoint usage logs into a report table of the report database.
   --force         import again logs already imported with these options
   --quiet         no progress display and no summary on standard error
   --jobs N        import N logs at once (default: the number of cores)
+  --help          this text
   --version       the version of kolve-import
 
 One log file: standard output is the import's result code alone (1 is done).
@@ -204,6 +228,8 @@ A virtual server answers to --web when the scheme, host (any case) and port of
 one of its "urls" match; its bindings are "ADDRESS:PORT:HOST HEADER" in the
 metabase entry of its iisInstanceId. See docs/farm-file.md.
 
+)" + ResultCodesText() +
+           R"(
 Exit status: 0 when every result is 1, 1 otherwise, 2 for a usage error.
 )";
 }
