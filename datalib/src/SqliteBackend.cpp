@@ -90,16 +90,6 @@ bool MayRefuseRows(std::string_view sql) {
     return false;
 }
 
-// The engine's allocation statistics take one lock of the whole process on
-// every allocation, which connections writing on several threads at once
-// (the stages of a parallel import) then mostly wait for. Nothing here reads
-// the statistics. Only the first set-up of the process can change this: a
-// host that already uses the engine keeps its own choice.
-void ConfigureEngine() {
-    static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
-}
-
 }  // namespace
 
 // Inserts into one table (or its stage) through a statement prepared once.
@@ -344,7 +334,6 @@ class SqliteRowWriter final : public RowWriter {
 };
 
 SqliteBackend::SqliteBackend(std::string path) : path_(std::move(path)) {
-    ConfigureEngine();
     SetDefaultBatchSize(kSqliteBatchSize);
 }
 

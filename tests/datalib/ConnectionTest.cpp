@@ -1,6 +1,7 @@
 // The connection's own calls: opening, the schema, fixed statements with
 // bound values, and the library's set-up count.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 using namespace Zorvat::Application::Data;
 using datalib_test::Engine;
 using datalib_test::TempFolder;
+using datalib_test::TestConnection;
 using datalib_test::TestDatabase;
 
 namespace {
@@ -211,6 +213,30 @@ TEST(SqliteConnectionTest, LeavesTheFileInItsOwnJournalModeWithNoJournalBesideIt
         EXPECT_EQ(reader.Query("SELECT count(*) FROM tblList_Accessed_Items").at(0).at(0), "10")
             << c.name;
     }
+}
+
+// The engine's configuration belongs to the host: the library's connections
+// (a staged one too) leave its defaults as they are, allocation statistics
+// included. Meaningful only in a process of its own, as ctest runs it.
+TEST(SqliteConnectionTest, LeavesTheEnginesProcessWideConfigurationAlone) {
+    if (sqlite3_compileoption_used("DEFAULT_MEMSTATUS=0")) {
+        GTEST_SKIP() << "this SQLite keeps no allocation statistics by default";
+    }
+    TestDatabase db(Engine::SqliteSharedTurn);
+    TestConnection connection(db);
+    ASSERT_TRUE(connection.Open());
+    AdoRecordset rs(connection);
+    ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Accessed_Items"));
+    for (int n = 0; n < 40; ++n) {
+        rs.AddNew();
+        rs.Fields("Item URL") = std::to_string(n);
+        rs.Update();
+    }
+    sqlite3_int64 used = 0, highest = 0;
+    ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &highest, 0), SQLITE_OK);
+    EXPECT_GT(used, 0) << "the engine's allocation statistics were switched off";
+    rs.Close();
+    EXPECT_EQ(db.Count("tblList_Accessed_Items"), 40);
 }
 
 // A scheme has no case, but libpq reads only its lower-case spelling.

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "EngineTuning.h"
 #include "ImportOptions.h"
 #include "ImportRun.h"
 
 int main(int argc, char** argv) {
+    KolveImport::TuneSqlite();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const KolveImport::ParsedOptions parsed = KolveImport::ParseOptions(args);
     if (!parsed.options) {
