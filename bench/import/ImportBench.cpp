@@ -1,12 +1,18 @@
 // The whole import of a generated day of 1,000,000 entries as kolve-import
 // runs it (its record of each batch's progress included), beside its
-// ceiling: the same rows written by a bare loop straight through the
-// database's own API (a prepared insert in one transaction on SQLite, COPY
-// on PostgreSQL). And a folder of 16 days of 200,000 entries imported with
-// one job and with eight.
+// ceiling: the same rows written by a bare program straight through the
+// database's own API (into SQLite a process of its own that inserts them 16
+// to a prepared statement in one transaction, against a whole kolve-import
+// process; into PostgreSQL one COPY). And a folder of 16 days of 200,000
+// entries imported with one job and with eight; the eight-job run into
+// PostgreSQL as a process, beside eight psql processes that COPY the same
+// rows into one table at once.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <DUVEzo/LogParser.h>
@@ -18,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -109,6 +116,25 @@ std::uint64_t Import(const std::string& database) {
     return RunImport(database, {Shared().logFolder.string()}, 1);
 }
 
+std::vector<Row> ReadRows(const std::string& database) {
+    std::vector<Row> rows;
+    sqlite3* raw = nullptr;
+    sqlite3_open(database.c_str(), &raw);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT * FROM tblList_Accessed_Items", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Row row;
+        for (int i = 0; i < 6; ++i) {
+            const auto* text = sqlite3_column_text(st, i);
+            row[static_cast<std::size_t>(i)] = text ? reinterpret_cast<const char*>(text) : "";
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return rows;
+}
+
 // The rows of one import, read back once for the bare loops.
 const std::vector<Row>& Rows() {
     Fixture& f = Shared();
@@ -118,20 +144,7 @@ const std::vector<Row>& Rows() {
     const std::string db = (f.folder / "rows.db").string();
     CreateSchema(db);
     Import(db);
-    sqlite3* raw = nullptr;
-    sqlite3_open(db.c_str(), &raw);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT * FROM tblList_Accessed_Items", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        Row row;
-        for (int i = 0; i < 6; ++i) {
-            const auto* text = sqlite3_column_text(st, i);
-            row[static_cast<std::size_t>(i)] = text ? reinterpret_cast<const char*>(text) : "";
-        }
-        f.rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(raw);
+    f.rows = ReadRows(db);
     fs::remove(db);
     return f.rows;
 }
@@ -145,33 +158,119 @@ std::string FreshSqlite(const std::string& name) {
     return db.string();
 }
 
-void Check(bool ok, sqlite3* db, const char* what) {
-    if (!ok) {
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+extern "C" char** environ;
+
+// A program started through /usr/bin/time, which tells its peak memory: a
+// child spawned from here would count this process's own peak as its own
+// (the kernel keeps the largest of the images a process has had).
+struct Child {
+    pid_t pid;
+    std::string name;
+    std::string peakFile;
+};
+
+Child StartProcess(const std::vector<std::string>& args) {
+    static int started = 0;
+    Child child{0, args[0], (Shared().folder / ("peak-" + std::to_string(++started))).string()};
+    std::vector<std::string> command = {"/usr/bin/time", "-f", "%M", "-o", child.peakFile};
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (const std::string& a : command) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        throw std::runtime_error("cannot start " + args[0]);
+    }
+    return child;
+}
+
+// Waits for a program's end; its peak resident set in KiB. A failure
+// throws, so a benchmark never times a program that did not do its work.
+long WaitProcess(const Child& child) {
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("cannot wait for " + child.name);
+        }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(child.name + " failed");
+    }
+    long kib = 0;
+    std::ifstream(child.peakFile) >> kib;
+    return kib;
+}
+
+long RunProcess(const std::vector<std::string>& args) {
+    return WaitProcess(StartProcess(args));
+}
+
+std::vector<std::string> ImportCommand(const std::string& database, const std::string& logs,
+                                       unsigned jobs) {
+    return {KOLVE_IMPORT_EXE,
+            "--report",
+            "List Visits",
+            "--db",
+            database,
+            "--date",
+            "2026-12-22",
+            "--web",
+            "http://portal",
+            "--list",
+            "",
+            "--folder",
+            "",
+            "--type",
+            "3",
+            "--farm",
+            Shared().farm,
+            "--quiet",
+            "--jobs",
+            std::to_string(jobs),
+            logs};
+}
+
+// Rows in COPY's text format: one a line, values separated by tabs.
+void AppendCopyRow(std::string& out, const Row& row);
+
+void WriteRows(const std::string& path, const std::vector<Row>& rows, std::size_t first,
+               std::size_t end) {
+    std::string text;
+    for (std::size_t r = first; r < end; ++r) {
+        AppendCopyRow(text, rows[r]);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
+        throw std::runtime_error("cannot write " + path);
     }
 }
 
-void BareSqliteInsert(const std::string& database, const std::vector<Row>& rows) {
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(database.c_str(), &db) == SQLITE_OK, db, "open");
-    // The file's own journal (a new file's: the rollback journal) with full
-    // syncs, as the data library writes it.
-    Check(
-        sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK,
-        db, "begin");
-    sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr) == SQLITE_OK, db, "prepare");
-    for (const Row& row : rows) {
-        for (int i = 0; i < 6; ++i) {
-            const std::string& v = row[static_cast<std::size_t>(i)];
-            sqlite3_bind_text(st, i + 1, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+// The rows as the bare SQLite program reads them: each value its length and
+// its bytes.
+const std::string& RowsFile() {
+    static const std::string path = [] {
+        const std::string file = (Shared().folder / "rows.bin").string();
+        std::string data;
+        for (const Row& row : Rows()) {
+            for (const std::string& value : row) {
+                const auto size = static_cast<std::uint32_t>(value.size());
+                data.append(reinterpret_cast<const char*>(&size), sizeof size);
+                data += value;
+            }
         }
-        Check(sqlite3_step(st) == SQLITE_DONE, db, "insert");
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, db, "commit");
-    sqlite3_close(db);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out.write(data.data(), static_cast<std::streamsize>(data.size())).flush()) {
+            throw std::runtime_error("cannot write " + file);
+        }
+        return file;
+    }();
+    return path;
 }
 
 void Report(benchmark::State& state, std::uint64_t rows) {
@@ -181,25 +280,27 @@ void Report(benchmark::State& state, std::uint64_t rows) {
 }
 
 void BM_ImportSqlite(benchmark::State& state) {
-    std::uint64_t rows = 0;
+    const std::uint64_t rows = Rows().size();
+    long peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string db = FreshSqlite("import.db");
         state.ResumeTiming();
-        rows = Import(db);
+        peak = RunProcess(ImportCommand(db, Shared().logFolder.string(), 1));
     }
     Report(state, rows);
+    state.counters["peak MiB"] = static_cast<double>(peak) / 1024;
 }
 
 void BM_BareSqliteInsert(benchmark::State& state) {
-    const std::vector<Row>& rows = Rows();
+    const std::string& rowsFile = RowsFile();
     for (auto _ : state) {
         state.PauseTiming();
         const std::string db = FreshSqlite("bare.db");
         state.ResumeTiming();
-        BareSqliteInsert(db, rows);
+        RunProcess({BARE_SQLITE_INSERT_EXE, rowsFile, db});
     }
-    Report(state, rows.size());
+    Report(state, Rows().size());
 }
 
 // PostgreSQL: a database of the bench's own on the server of KOLVE_PG_URI.
@@ -348,6 +449,33 @@ const std::string& Folder() {
     return folder;
 }
 
+// The rows of the folder's import, read once, in eight files of about the
+// same size.
+struct FolderRows {
+    std::vector<std::string> paths;
+    std::uint64_t rows = 0;
+};
+
+const FolderRows& FolderRowFiles() {
+    static const FolderRows files = [] {
+        const std::string db = FreshSqlite("folder-rows.db");
+        RunImport(db, {Folder()}, 8);
+        const std::vector<Row> rows = ReadRows(db);
+        fs::remove(db);
+        FolderRows made;
+        made.rows = rows.size();
+        constexpr std::size_t kParts = 8;
+        for (std::size_t part = 0; part < kParts; ++part) {
+            const std::string path =
+                (Shared().folder / ("folder-rows-" + std::to_string(part) + ".tsv")).string();
+            WriteRows(path, rows, rows.size() * part / kParts, rows.size() * (part + 1) / kParts);
+            made.paths.push_back(path);
+        }
+        return made;
+    }();
+    return files;
+}
+
 void BM_FolderSqlite(benchmark::State& state) {
     const std::string& logs = Folder();
     std::uint64_t rows = 0;
@@ -360,6 +488,7 @@ void BM_FolderSqlite(benchmark::State& state) {
     Report(state, rows);
 }
 
+// The whole kolve-import process, as the ceiling's are; its peak memory too.
 void BM_FolderPostgres(benchmark::State& state) {
     const std::string uri = PgDatabase();
     if (uri.empty()) {
@@ -367,14 +496,43 @@ void BM_FolderPostgres(benchmark::State& state) {
         return;
     }
     const std::string& logs = Folder();
-    std::uint64_t rows = 0;
+    long peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FreshPostgres(uri);
         state.ResumeTiming();
-        rows = RunImport(uri, {logs}, static_cast<unsigned>(state.range(0)));
+        peak = RunProcess(ImportCommand(uri, logs, static_cast<unsigned>(state.range(0))));
     }
-    Report(state, rows);
+    Report(state, FolderRowFiles().rows);
+    state.counters["peak MiB"] = static_cast<double>(peak) / 1024;
+}
+
+// The folder's rows in eight files, each COPYed by a psql of its own, all at
+// once into one table: what eight sessions can append to one table.
+void BM_ParallelCopyPostgres(benchmark::State& state) {
+    const std::string uri = PgDatabase();
+    if (uri.empty()) {
+        state.SkipWithError("KOLVE_PG_URI not set");
+        return;
+    }
+    const FolderRows& files = FolderRowFiles();
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshPostgres(uri);
+        state.ResumeTiming();
+        std::vector<Child> running;
+        for (const std::string& file : files.paths) {
+            running.push_back(StartProcess(
+                {"/usr/bin/psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", uri, "-c",
+                 "\\copy \"tblList_Accessed_Items\" (\"SiteName\", \"ListName\", \"Item URL\", "
+                 "\"Accessed By\", \"Accessed Date\", \"Accessed Time\") FROM '" +
+                     file + "'"}));
+        }
+        for (const Child& child : running) {
+            WaitProcess(child);
+        }
+    }
+    Report(state, files.rows);
 }
 
 }  // namespace
@@ -395,6 +553,7 @@ BENCHMARK(BM_FolderPostgres)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
+BENCHMARK(BM_ParallelCopyPostgres)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 namespace {
 
@@ -427,10 +586,11 @@ class ShareReporter : public benchmark::ConsoleReporter {
             const char* against;
             double goal;  // the least measured/against
         };
-        static constexpr std::array<Goal, 4> kGoals = {{
-            {"BM_ImportSqlite", "BM_BareSqliteInsert", 0.95},
+        static constexpr std::array<Goal, 5> kGoals = {{
+            {"BM_ImportSqlite", "BM_BareSqliteInsert", 1.25},
             {"BM_ImportPostgres", "BM_BareCopyPostgres", 0.95},
             {"BM_FolderSqlite/8", "BM_FolderSqlite/1", 1.5},
+            {"BM_FolderPostgres/8", "BM_ParallelCopyPostgres", 1.0},
             {"BM_FolderPostgres/8", "BM_FolderPostgres/1", 4.0},
         }};
         for (const Goal& g : kGoals) {
@@ -441,7 +601,7 @@ class ShareReporter : public benchmark::ConsoleReporter {
             }
             const double ratio = a->second / b->second;
             out << g.measured << " / " << g.against << ": ";
-            if (g.goal < 1) {
+            if (g.goal <= 1) {
                 out << std::lround(100 * ratio) << " % (goal " << std::lround(100 * g.goal)
                     << " %)\n";
             } else {
