@@ -1,77 +1,13 @@
-#include <cctype>
-
 #include "Backend.h"
 #include "PostgresBackend.h"
 #include "SqliteBackend.h"
 
 namespace Zorvat::Application::Data {
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool NamesServerUri(std::string_view path) {
-    return StartsWithNoCase(path, "postgresql://") || StartsWithNoCase(path, "postgres://");
-}
-
-// libpq's "host=... dbname=..." form: its first word is one of libpq's
-// keywords followed by "=". A file name rarely starts so.
-bool NamesServerKeywords(std::string_view path) {
-    static constexpr std::string_view kKeywords[] = {"host",
-                                                     "hostaddr",
-                                                     "port",
-                                                     "dbname",
-                                                     "user",
-                                                     "password",
-                                                     "passfile",
-                                                     "service",
-                                                     "options",
-                                                     "sslmode",
-                                                     "connect_timeout",
-                                                     "application_name",
-                                                     "target_session_attrs"};
-    std::size_t start = path.find_first_not_of(" \t");
-    if (start == std::string_view::npos) {
-        return false;
-    }
-    std::size_t equals = path.find('=', start);
-    if (equals == std::string_view::npos) {
-        return false;
-    }
-    std::string_view word = path.substr(start, equals - start);
-    while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) {
-        word.remove_suffix(1);
-    }
-    for (std::string_view keyword : kKeywords) {
-        if (word == keyword) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 AdoConnection::AdoConnection(std::string databasePath) : databasePath_(std::move(databasePath)) {
-    if (NamesServerKeywords(databasePath_)) {
-        backend_ = std::make_unique<PostgresBackend>(databasePath_);
-    } else if (NamesServerUri(databasePath_)) {
-        // libpq knows its schemes only in lower case; an address's scheme
-        // has no case.
-        std::string uri = databasePath_;
-        for (std::size_t i = 0; i < uri.size() && uri[i] != ':'; ++i) {
-            uri[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(uri[i])));
-        }
-        backend_ = std::make_unique<PostgresBackend>(std::move(uri));
+    if (std::optional<ServerAddress> address = ParseServerAddress(databasePath_)) {
+        backend_ = std::make_unique<PostgresBackend>(std::move(address->connect),
+                                                     std::move(address->problem));
     } else {
         backend_ = std::make_unique<SqliteBackend>(databasePath_);
     }

@@ -20,7 +20,8 @@ std::string Trimmed(const char* message) {
 
 }  // namespace
 
-PostgresBackend::PostgresBackend(std::string uri) : uri_(std::move(uri)) {
+PostgresBackend::PostgresBackend(std::string uri, std::string unreadable)
+    : uri_(std::move(uri)), unreadable_(std::move(unreadable)) {
     SetDefaultBatchSize(kServerBatchSize);
 }
 
@@ -36,6 +37,11 @@ bool PostgresBackend::Open(bool /*createMissing: a server database is made by it
         return true;
     }
     lastError_.clear();
+    // libpq's own word on an address it cannot read quotes the address.
+    if (!unreadable_.empty()) {
+        lastError_ = "the address cannot be read: " + unreadable_;
+        return false;
+    }
     // The URI comes last so that what it says wins over these defaults.
     std::vector<const char*> keys{"fallback_application_name"};
     std::vector<const char*> values{"kolve"};

@@ -35,7 +35,8 @@ using PostgresResult = std::unique_ptr<PGresult, PostgresResultClearer>;
 
 class PostgresBackend final : public AdoConnection::Backend {
   public:
-    explicit PostgresBackend(std::string uri);
+    // `unreadable`: why libpq cannot read the address, given by Open.
+    PostgresBackend(std::string uri, std::string unreadable);
     ~PostgresBackend() override;
 
     bool Open(bool createMissing) override;
@@ -84,6 +85,7 @@ class PostgresBackend final : public AdoConnection::Backend {
     PostgresResult Run(std::string_view sql, const std::vector<AdoConnection::Value>& params);
 
     std::string uri_;
+    std::string unreadable_;
     PostgresHandle connection_;
     std::string farewell_;                      // the server's last word when it ended the session
     PostgresCopyWriter* copying_ = nullptr;     // not owned

@@ -11,12 +11,17 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -652,3 +657,97 @@ TEST_F(ReportCommand, HelpNamesEveryOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command's standard output as bytes, run in `folder`.
+QByteArray ReportOutputIn(const QString& folder, const QStringList& args, int& status) {
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(KOLVE_REPORT_BIN), args);
+    status =
+        p.waitForFinished(120'000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+bool IsPdf(const QByteArray& bytes) {
+    return bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF");
+}
+
+}  // namespace
+
+TEST_F(ReportCommand, PdfGoesWhereItsNameLeads) {
+    WriteFile(Path("r.csv"), NumberedCsv(3));
+    int status = -1;
+
+    // A link stays a link; its target (new here) gets the PDF.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("sub"));
+    ASSERT_EQ(::symlink("sub/real.pdf", QFile::encodeName(Path("link.pdf")).constData()), 0);
+    EXPECT_EQ(Report({"--csv", Path("r.csv"), "--pdf", Path("link.pdf")}).status, 0);
+    EXPECT_TRUE(QFileInfo(Path("link.pdf")).isSymLink());
+    EXPECT_EQ(PdfPageCount(Path("sub/real.pdf")), 1);
+    EXPECT_EQ(QDir(Path("sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"real.pdf"});
+
+    // Standard output, and no file named "-".
+    EXPECT_TRUE(IsPdf(ReportOutputIn(dir_.path(), {"--csv", "r.csv", "--pdf", "-"}, status)));
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(QFile::exists(Path("-")));
+
+    // A device stays the device.
+    EXPECT_EQ(Report({"--csv", Path("r.csv"), "--pdf", "/dev/null"}).status, 0);
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+
+    // A FIFO's reader gets the whole PDF, and the end of it.
+    const QByteArray fifo = QFile::encodeName(Path("pipe"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QByteArray read;
+    std::thread reader([&] {
+        QFile f(QFile::decodeName(fifo));
+        if (f.open(QIODevice::ReadOnly)) {
+            read = f.readAll();
+        }
+    });
+    EXPECT_EQ(Report({"--csv", Path("r.csv"), "--pdf", QFile::decodeName(fifo)}).status, 0);
+    reader.join();
+    EXPECT_TRUE(IsPdf(read)) << read.left(40).toStdString();
+}
+
+// SIGINT, SIGTERM or SIGHUP in the middle of a print: no temporary file
+// stays, beside the output or in the temporary folder, and the exit status
+// says the signal.
+TEST_F(ReportCommand, ASignalLeavesNoTemporaryFile) {
+    WriteFile(Path("big.csv"), NumberedCsv(200'000));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("tmp"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("TMPDIR", Path("tmp"));
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KOLVE_REPORT_BIN),
+                {"--csv", Path("big.csv"), "--pdf", Path("out/r.pdf")});
+        ASSERT_TRUE(p.waitForStarted());
+        // Once the PDF's temporary file is there, the print is under way.
+        QElapsedTimer clock;
+        clock.start();
+        while (entries(Path("out")).isEmpty() && clock.elapsed() < 60'000) {
+            QThread::msleep(20);
+        }
+        ASSERT_FALSE(entries(Path("out")).isEmpty());
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(60'000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + signal);
+        EXPECT_EQ(entries(Path("out")), QStringList());
+        EXPECT_EQ(entries(Path("tmp")), QStringList());
+    }
+}

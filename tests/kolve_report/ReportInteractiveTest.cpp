@@ -48,7 +48,8 @@ int RunAnswering(const ReportOptions& options, const ReportTable& table,
         }
     });
     poll.start(50);
-    return RunReport(options, table);
+    TemporaryFiles temporaries;
+    return RunReport(options, table, temporaries);
 }
 
 QPushButton* Button(QWidget& window, const QString& caption) {

@@ -1,5 +1,5 @@
-// How a report database is named in messages: a server address without the
-// password that it may carry.
+// How a report database is named in messages: the data library's label,
+// which never shows a server's password.
 #pragma once
 
 #include <string>
@@ -7,8 +7,7 @@
 
 namespace KolveImport {
 
-// "postgresql://user:secret@host/db?password=x" as
-// "postgresql://user:***@host/db?password=***"; a file path unchanged.
+// A server address redacted, in the form it was given; a file path unchanged.
 std::string DatabaseLabel(std::string_view databasePath);
 
 }  // namespace KolveImport

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <Zorvat/Application/Data.h>
+
 #include <memory>
 
 #include "SqliteTableReader.h"
@@ -34,18 +36,7 @@ QString Message(PGconn* c) {
 }  // namespace
 
 bool IsServerAddress(const QByteArray& database) {
-    const QByteArray lower = database.toLower();
-    if (lower.startsWith("postgresql://") || lower.startsWith("postgres://")) {
-        return true;
-    }
-    if (!database.contains('=')) {
-        return false;
-    }
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(database.constData(), &error);
-    PQfreemem(error);
-    PQconninfoFree(options);
-    return options != nullptr;
+    return Zorvat::Application::Data::ParseServerAddress(database.toStdString()).has_value();
 }
 
 ReportTable ReadPostgresTable(const QByteArray& address, const QString& table) {
@@ -56,7 +47,15 @@ ReportTable ReadPostgresTable(const QByteArray& address, const QString& table) {
                              .arg(table)
                              .toStdString());
     }
-    std::unique_ptr<PGconn, FinishConnection> connection(PQconnectdb(address.constData()));
+    const auto server = Zorvat::Application::Data::ParseServerAddress(address.toStdString());
+    if (!server) {
+        Fail(QStringLiteral("not a server address"));
+    }
+    if (!server->problem.empty()) {
+        Fail(QStringLiteral("the address cannot be read: %1")
+                 .arg(QString::fromStdString(server->problem)));
+    }
+    std::unique_ptr<PGconn, FinishConnection> connection(PQconnectdb(server->connect.c_str()));
     PGconn* c = connection.get();
     if (!c || PQstatus(c) != CONNECTION_OK) {
         Fail(QStringLiteral("cannot reach the server: %1")

@@ -92,8 +92,9 @@ bool ChoosePrinter(const ReportOptions& o, PdfTarget& pdf) {
     }
     if (o.preview) {
         const QString shown = Shown(path);
-        Say(PrinterNames().isEmpty() ? QStringLiteral("no printers here; Print writes %1").arg(shown)
-                                     : QStringLiteral("Print writes %1").arg(shown));
+        Say(PrinterNames().isEmpty()
+                ? QStringLiteral("no printers here; Print writes %1").arg(shown)
+                : QStringLiteral("Print writes %1").arg(shown));
     }
     RegisterPdfPrinter(kPdfPrinterName, writePath);
     SetCurrentPrinter(kPdfPrinterName);
@@ -164,7 +165,7 @@ QString OutputOverwritesInput(const ReportOptions& o) {
         outputs.append(PreviewPdfPath());
     }
     for (const QByteArray& output : outputs) {
-        if (output.isEmpty()) {
+        if (output.isEmpty() || output == "-") {
             continue;
         }
         const bool overwrites = !o.csvPath.isEmpty() ? WouldOverwrite(output, o.csvPath, false)
@@ -178,9 +179,9 @@ QString OutputOverwritesInput(const ReportOptions& o) {
     return {};
 }
 
-int RunReport(const ReportOptions& o, ReportTable table) {
+int RunReport(const ReportOptions& o, ReportTable table, TemporaryFiles& temporaries) {
     FailureCounter failures(o.preview || o.dialog);
-    PdfTarget pdf;
+    PdfTarget pdf(temporaries);
     FolderPins pins;
     if (!ChoosePrinter(o, pdf)) {
         return kExitUsage;
@@ -194,8 +195,7 @@ int RunReport(const ReportOptions& o, ReportTable table) {
         Say(QStringLiteral("cannot set up the printer: %1").arg(QString::fromLocal8Bit(e.what())));
         return kExitFailed;
     }
-    const GridSizing sizing =
-        CappedTo(GridSizing{o.rowHeight, o.colWidth}, PrinterDrawingWidth());
+    const GridSizing sizing = CappedTo(GridSizing{o.rowHeight, o.colWidth}, PrinterDrawingWidth());
     if (o.colWidth > sizing.maxColWidth) {
         Say(QStringLiteral("--col-width %1 is wider than a page holds; columns capped at %2 "
                            "twips")

@@ -6,6 +6,7 @@
 
 #include "ReportOptions.h"
 #include "ReportTable.h"
+#include "TemporaryFiles.h"
 
 namespace KolveReport {
 
@@ -24,7 +25,8 @@ QString OutputOverwritesInput(const ReportOptions& options);
 // What the options ask of the input that it cannot give; empty when none.
 QString CheckOptionsAgainstInput(const ReportOptions& options, const ReportTable& table);
 
-// Needs the application object. Messages go to standard error.
-int RunReport(const ReportOptions& options, ReportTable table);
+// Needs the application object. Messages go to standard error; the run's
+// temporary files are kept in `temporaries`.
+int RunReport(const ReportOptions& options, ReportTable table, TemporaryFiles& temporaries);
 
 }  // namespace KolveReport

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "ReportOptions.h"
 #include "ReportRun.h"
+#include "TemporaryFiles.h"
 
 namespace {
 
@@ -18,26 +20,30 @@ namespace {
 // one for the run.
 class PrivateRuntimeFolder {
   public:
-    PrivateRuntimeFolder() {
+    explicit PrivateRuntimeFolder(KolveReport::TemporaryFiles& temporaries)
+        : temporaries_(temporaries) {
         if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
             return;
         }
         QByteArray path = QFile::encodeName(QDir::tempPath()) + "/kolve-report-XXXXXX";
         if (::mkdtemp(path.data())) {  // mode 0700, as Qt requires
-            path_ = QFile::decodeName(path);
+            path_ = path;
+            temporaries_.AddFolder(path_);
             qputenv("XDG_RUNTIME_DIR", path);
         }
     }
     ~PrivateRuntimeFolder() {
         if (!path_.isEmpty()) {
-            QDir(path_).removeRecursively();
+            QDir(QFile::decodeName(path_)).removeRecursively();
+            temporaries_.RemoveFolder(path_);
         }
     }
     PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
     PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
 
   private:
-    QString path_;
+    KolveReport::TemporaryFiles& temporaries_;
+    QByteArray path_;
 };
 
 // Each printed page allocates and frees a few hundred kilobytes (its content
@@ -57,6 +63,11 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
     KeepPageBuffers();
+    // Before any thread starts: they must all leave the signals to it.
+    KolveReport::TemporaryFiles temporaries;
+    // A reader that went away is an error to report, not a silent death
+    // that leaves temporary files behind.
+    std::signal(SIGPIPE, SIG_IGN);
     QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.append(QByteArray(argv[i]));
@@ -106,7 +117,7 @@ int main(int argc, char** argv) {
         // Printing needs fonts, not a screen.
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    const PrivateRuntimeFolder runtime;
+    const PrivateRuntimeFolder runtime(temporaries);
     QApplication app(argc, argv);
-    return KolveReport::RunReport(options, std::move(table));
+    return KolveReport::RunReport(options, std::move(table), temporaries);
 }

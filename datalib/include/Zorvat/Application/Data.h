@@ -4,8 +4,9 @@
 // A databasePath that starts with "postgresql://" or "postgres://" (libpq's
 // connection URI), or that is libpq's "key=value ..." form (its first word one
 // of libpq's keywords, e.g. "host=/run/pg dbname=reports"), reaches a
-// PostgreSQL server; anything else is the path of an SQLite database file. Every failure of the
-// database is raised as DataError carrying the database's own message.
+// PostgreSQL server; anything else is the path of an SQLite database file.
+// ParseServerAddress is that rule. Every failure of the database is raised
+// as DataError carrying the database's own message.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,23 @@ class ZORVAT_DATA_EXPORT DataError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// A PostgreSQL server address as libpq reads it.
+struct ServerAddress {
+    std::string connect;  // what libpq is given (a URI's scheme in lower case)
+    // For messages: the address in the form it was given, rebuilt from what
+    // libpq read, with "***" for a password; never the password in any form.
+    std::string label;
+    // Why libpq cannot read the address (empty when it can), without the
+    // fragments of it that libpq quotes.
+    std::string problem;
+};
+
+// The server address that databasePath names, or nullopt for an SQLite file.
+ZORVAT_DATA_EXPORT std::optional<ServerAddress> ParseServerAddress(std::string_view databasePath);
+
+// How messages name a database: a server by its label, a file as given.
+ZORVAT_DATA_EXPORT std::string DatabaseLabel(std::string_view databasePath);
 
 // Library set-up and tear-down around the life of a client object.
 // Reference counted; both give the count after the call.
