@@ -1,6 +1,7 @@
 #include "platform/grid/GridMetrics.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <limits>
 
 namespace KOLVEPreview::grid {
@@ -13,6 +14,8 @@ constexpr double kNotMeasured = -1, kNotInTable = -2;
 constexpr QChar kEllipsis(0x2026);
 // Enough for the distinct texts of many pages; beyond it starts afresh.
 constexpr qsizetype kMaxShapedWidths = 4096;
+// The first start of a shaped text measured against a line's room.
+constexpr qsizetype kShapedProbe = 64;
 
 // Below 0 when the character is not in the table.
 double Advance(const double* table, char16_t ch, GridMetrics& metrics, const QFontMetricsF& fm) {
@@ -105,11 +108,28 @@ bool TextWidths::FitsOneLine(const QString& text, double room) {
 
 QStringList TextWidths::Wrapped(const QString& text, double room) {
     QStringList lines;
-    auto fits = [&](const QString& line) { return Width(line) <= room; };
-    // The longest start of `word` that fits, at least one character (and
-    // never half a surrogate pair).
-    auto breakWord = [&](const QString& word) {
-        qsizetype low = 1, high = word.size();
+    // Whether the text shows whole in the room. Summing stops once past the
+    // room, and a shaped text is measured by ever longer starts, so a long
+    // word costs about the line it makes, never its whole length.
+    auto fits = [&](QStringView line) {
+        double width = 0;
+        if (TableWidth(line, width, room))
+            return width <= room;
+        for (qsizetype probe = kShapedProbe; probe < line.size(); probe *= 2)
+            if (ShapedWidth(line.left(probe).toString()) > room)
+                return false;
+        return ShapedWidth(line.toString()) <= room;
+    };
+    // The longest start of a word that does not fit whole, at least one
+    // character (and never half a surrogate pair): found by doubling, then
+    // halving, so each cut measures about one line's length.
+    auto breakWord = [&](QStringView word) {
+        qsizetype low = 1, high = 2;
+        while (high < word.size() && fits(word.left(high))) {
+            low = high;
+            high *= 2;
+        }
+        high = std::min(high, word.size()) - 1;
         while (low < high) {
             const qsizetype mid = (low + high + 1) / 2;
             if (fits(word.left(mid)))
@@ -130,20 +150,27 @@ QStringList TextWidths::Wrapped(const QString& text, double room) {
             ++end;
         const QString paragraph = OneLine(text.sliced(start, end - start));
         QString line;
-        for (QString word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
-            const QString joined = line.isEmpty() ? word : line + u' ' + word;
-            if (fits(joined)) {
-                line = joined;
-                continue;
-            }
-            if (!line.isEmpty())
+        for (QStringView word : QStringView(paragraph).split(u' ', Qt::SkipEmptyParts)) {
+            if (line.isEmpty()) {
+                if (fits(word)) {
+                    line = word.toString();
+                    continue;
+                }
+            } else {
+                QString joined = line;
+                joined.append(u' ').append(word);
+                if (fits(joined)) {
+                    line = std::move(joined);
+                    continue;
+                }
                 lines.append(line);
+            }
             while (!fits(word)) {
                 const qsizetype cut = breakWord(word);
-                lines.append(word.left(cut));
-                word.remove(0, cut);
+                lines.append(word.left(cut).toString());
+                word = word.mid(cut);
             }
-            line = word;
+            line = word.toString();
         }
         lines.append(line);
         if (end + 1 < n && text[end] == u'\r' && text[end + 1] == u'\n')
