@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -188,7 +189,9 @@ TEST_F(ReportInteractive, DialogConfirmedPrintsWithItsChoice) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(status, kExitDone);
     // Landscape Letter: the sheet is 792 points wide.
-    EXPECT_TRUE(ReadAll(o.pdfPath).contains("/MediaBox [0 0 792.000000 612.000000]"));
+    EXPECT_TRUE(
+        QString::fromLatin1(ReadAll(o.pdfPath))
+            .contains(QRegularExpression(R"(/MediaBox\s*\[\s*0 0 792(\.0*)? 612(\.0*)?\s*\])")));
 }
 
 }  // namespace

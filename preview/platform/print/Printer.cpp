@@ -3,29 +3,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPrinter>
 #include <QTemporaryFile>
 
 #include "platform/base/PlatformState.h"
-#include "platform/draw/OpReplayer.h"
 #include "platform/print/PaperSizes.h"
 #include "platform/print/PrintQueue.h"
 #include "platform/print/Printers.h"
+#include "platform/print/pdf/PdfDocument.h"
+#include "platform/print/pdf/PdfPagePainter.h"
 
 namespace KOLVEPreview {
 
 namespace {
 
-QPrinter::DuplexMode QtDuplex(int duplex) {
-    switch (duplex) {
-        case 2:
-            return QPrinter::DuplexLongSide;
-        case 3:
-            return QPrinter::DuplexShortSide;
-        default:
-            return QPrinter::DuplexNone;
+// A half-written file is no use to anyone; a device or a pipe the host
+// named is not ours to remove.
+void RemoveUnfinished(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isFile()) {
+        QFile::remove(path);
     }
 }
 
@@ -36,12 +32,13 @@ QPrinter::DuplexMode QtDuplex(int duplex) {
 
 }  // namespace
 
-// The painter and its replayer of a running job on a QPrinter, and for a
-// queue's job the private PDF it is drawn into until the spooler takes it.
+// The PDF of a running job and its page painter, and for a queue's job the
+// private file it is drawn into until the spooler takes it.
 struct Printer::Device {
-    QPrinter printer{QPrinter::HighResolution};
-    QPainter painter;
-    std::unique_ptr<OpReplayer> replayer;
+    PdfDocument document;
+    PdfPagePainter painter{document};
+    QString output;
+    QString title;
     std::unique_ptr<QTemporaryFile> spool;
 };
 
@@ -142,7 +139,7 @@ void Printer::Fail(const QString& why) const {
 void Printer::Emit(DrawOp op) {
     BeginSheet();
     if (device_) {
-        device_->replayer->Draw(op);
+        device_->painter.Draw(op);
     }
     if (recordPages_) {
         sheet_.Append(std::move(op));
@@ -154,14 +151,8 @@ void Printer::BeginSheet() {
         StartJob();
     } else if (!sheetOpen_) {
         if (device_) {
-            device_->replayer->Flush();
-            if (layoutDirty_) {
-                ApplyLayout();
-            }
-            if (!device_->printer.newPage()) {
-                Fail("the printer did not start a new sheet");
-            }
-            PlaceOrigin();
+            device_->painter.Flush();
+            StartPage();
         }
         ++sheetsInJob_;
     } else {
@@ -173,24 +164,16 @@ void Printer::BeginSheet() {
     sheetHeight_ = ScaleHeight();
 }
 
-void Printer::ApplyLayout() {
+void Printer::StartPage() {
+    // The sheet's size in whole points as Qt names it, the drawing moved
+    // to our own margins.
     const PaperSheet s = *PaperSheetOf(paperSize_);
-    // The whole sheet is the paint area: the margins are ours, applied by
-    // moving the origin, so Qt's idea of a printer's margins never shifts it.
-    QPageLayout layout(QPageSize(s.qtId),
-                       orientation_ == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0));
-    layout.setMode(QPageLayout::FullPageMode);
-    device_->printer.setPageLayout(layout);
-}
-
-void Printer::PlaceOrigin() {
-    QPainter& p = device_->painter;
-    const double scale = device_->printer.resolution() / 1440.0;
-    p.resetTransform();
-    p.scale(scale, scale);
-    p.translate(margins_.left, margins_.top);
-    device_->replayer->Forget();
+    QSizeF points = QPageSize(s.qtId).sizePoints();
+    if (orientation_ == 2) {
+        points.transpose();
+    }
+    device_->document.BeginPage(points.width(), points.height(), margins_.left, margins_.top);
+    device_->painter.Forget();
 }
 
 void Printer::StartJob() {
@@ -219,26 +202,14 @@ void Printer::StartJob() {
             device->spool->close();
             output = device->spool->fileName();
         }
-        QPrinter& printer = device->printer;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(output);
-        // One device unit a twip: vectors and text go out unrounded.
-        printer.setResolution(1440);
-        printer.setFullPage(true);
-        if (kind_ == PrinterKind::Pdf) {
-            printer.setCopyCount(copies_);
-            printer.setDuplex(QtDuplex(duplex_));
+        device->output = output;
+        device->title = Printers::DocumentName();
+        if (std::optional<QString> failed =
+                device->document.Open(output, {device->title, QStringLiteral("KOLVE Preview")})) {
+            Fail(QString("cannot write \"%1\": %2").arg(output, *failed));
         }
-        printer.setDocName(Printers::DocumentName());
-        printer.setCreator(QStringLiteral("KOLVE Preview"));
         device_ = std::move(device);
-        ApplyLayout();
-        if (!device_->painter.begin(&device_->printer)) {
-            device_.reset();
-            Fail(QString("cannot write \"%1\"").arg(output));
-        }
-        device_->replayer = std::make_unique<OpReplayer>(device_->painter);
-        PlaceOrigin();
+        StartPage();
     }
     jobActive_ = true;
     sheetsInJob_ = 1;
@@ -270,16 +241,15 @@ void Printer::EndDoc() {
     FinishRecordedSheet();
     QString failure;
     if (device_) {
-        device_->replayer.reset();
-        const bool written = device_->painter.end() &&
-                             device_->printer.printerState() != QPrinter::Error &&
-                             QFileInfo(device_->printer.outputFileName()).size() > 0;
-        if (!written) {
-            failure = QString("the job could not be finished on \"%1\"").arg(target_);
+        device_->painter.Flush();
+        if (const std::optional<QString> failed = device_->document.Finish()) {
+            failure = QString("the job could not be finished on \"%1\": %2").arg(target_, *failed);
+            if (kind_ == PrinterKind::Pdf) {
+                RemoveUnfinished(target_);
+            }
         } else if (kind_ == PrinterKind::SystemQueue) {
             const std::optional<QString> refused = SubmitToQueue(
-                {target_, device_->printer.docName(), device_->printer.outputFileName(), jobCopies_,
-                 jobPaper_, jobDuplex_});
+                {target_, device_->title, device_->output, jobCopies_, jobPaper_, jobDuplex_});
             if (refused) {
                 failure = QString("the queue \"%1\" refused the job: %2").arg(target_, *refused);
             }
@@ -307,14 +277,10 @@ void Printer::KillDoc() {
 
 void Printer::DropJob() {
     if (device_) {
-        device_->replayer.reset();
-        device_->printer.abort();
-        if (device_->painter.isActive()) {
-            device_->painter.end();
-        }
+        device_->document.Abort();
         device_.reset();
         if (kind_ == PrinterKind::Pdf) {
-            QFile::remove(target_);  // a half-written file is no use to anyone
+            RemoveUnfinished(target_);
         }
     }
     jobActive_ = false;

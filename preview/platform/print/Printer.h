@@ -1,5 +1,5 @@
-// The printer: a drawing surface over a QPrinter (a system queue or a PDF
-// file), or a recording-only printer that writes nothing. Drawing is replayed
+// The printer: a drawing surface writing a PDF (a file of the host's, or a
+// system queue's job), or a recording-only printer that writes nothing. Drawing is replayed
 // at once as vectors; a sheet is started only when something is drawn on it,
 // so a NewPage that nothing follows adds no sheet. A queue's job is drawn
 // into a private PDF and handed to the spooler at EndDoc, so a job the
@@ -86,8 +86,7 @@ class Printer : public SurfaceCommon<PrinterSurface> {
     void BeginSheet();
     void StartJob();
     void FinishRecordedSheet();
-    void ApplyLayout();
-    void PlaceOrigin();
+    void StartPage();
     void DropJob();
     [[noreturn]] void Fail(const QString& why) const;
 

@@ -1,10 +1,8 @@
 // Qt's PDF writer deflates each page's content at zlib's default level (6)
-// and has no setting for it; at that level deflate is a third of a report's
-// printing time. The tool therefore defines zlib's deflateInit_ itself, so
-// that the default level means level 3: less than half the deflate time, a
-// PDF about a fifth larger, the same pages. A level asked for explicitly is
-// left alone, and only the executables define this: hosts that load the
-// library keep zlib's own choice.
+// and has no setting for it. The ceiling program defines zlib's deflateInit_
+// itself so that the default level means level 3, the fastest Qt's engine
+// can be made: the figure the report's own writer has to beat. Only this
+// benchmark program does it.
 #include <zlib.h>
 
 namespace {
