@@ -1,5 +1,6 @@
 #include "RowPipeline.h"
 
+#include <optional>
 #include <utility>
 
 namespace DUVEzo {
@@ -115,12 +116,19 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
         // The hash at the last row's end, for the last batch's commit.
         Xxh64 lastRowState;
         std::uint64_t chunkStart = 0;
+        // The hash at the last whole entry's end, taken before the reader
+        // hashes the stray bytes after it: a tail that is the start of an
+        // entry still being written is not walked past.
+        std::optional<Xxh64> beforeTail;
         for (;;) {
             const std::uint64_t entryStart = reader.Position();
+            if (plan.digests && reader.Size() - entryStart <= UsageLogReader::kHeaderSize) {
+                beforeTail = *reader.WalkedHash();
+            }
             const std::int32_t next = reader.NextEntry(entry);
             if (next != UsageLogReader::kEntry) {
                 chunk.code = next;
-                chunk.walkEnd = next == UsageLogReader::kEndOfLog ? reader.Size() : entryStart;
+                chunk.walkEnd = entryStart;
                 break;
             }
             ++entries;
@@ -147,7 +155,11 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
         if (plan.digests && rows % plan.batchRows != 0) {
             chunk.digests.push_back({lastRowEnd, lastRowState.Digest()});
         }
-        digestHere(chunk.walkEnd);
+        if (beforeTail && reader.HashedTo() != chunk.walkEnd) {
+            chunk.digests.push_back({chunk.walkEnd, beforeTail->Digest()});
+        } else {
+            digestHere(chunk.walkEnd);
+        }
     } catch (...) {
         chunk.failure = std::current_exception();
     }

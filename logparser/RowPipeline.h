@@ -41,8 +41,8 @@ struct RowChunk {
     // Set on the last chunk of a walk.
     bool last = false;
     std::int32_t code = UsageLogReader::kEndOfLog;  // or the bad entry's
-    std::uint64_t walkEnd = 0;                      // the log's end, or the bad entry's start
-    std::exception_ptr failure;                     // raised by the tests of an entry
+    std::uint64_t walkEnd = 0;   // the last whole entry's end, or the bad entry's start
+    std::exception_ptr failure;  // raised by the tests of an entry
 
     std::size_t Rows() const { return nextOffsets.size(); }
     std::string_view Value(std::size_t row, std::size_t column) const {
