@@ -84,6 +84,9 @@ void LogParser::SetWriteTurn(std::shared_ptr<Data::WriteTurn> turn) {
 void LogParser::SetFarmFile(std::string path) {
     farmFile_ = std::move(path);
 }
+void LogParser::SetBusyTimeout(std::chrono::milliseconds timeout) {
+    busyTimeout_ = timeout;
+}
 std::uint64_t LogParser::RowsAdded() const {
     return rowsAdded_;
 }
@@ -173,6 +176,7 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
     std::int32_t result = kDone;
     try {
         connection.emplace(databasePath);
+        connection->SetBusyTimeout(busyTimeout_);
         if (turn_) {
             connection->ShareWriteTurn(turn_);
         }

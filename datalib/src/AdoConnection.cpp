@@ -53,6 +53,10 @@ void AdoConnection::SetBatchSize(std::size_t rows) {
     backend_->SetBatchSize(rows);
 }
 
+void AdoConnection::SetBusyTimeout(std::chrono::milliseconds timeout) {
+    backend_->SetBusyTimeout(timeout);
+}
+
 std::size_t AdoConnection::BatchSize() const {
     return backend_->BatchSize();
 }

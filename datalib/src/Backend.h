@@ -3,6 +3,7 @@
 // closes the engine's session inside it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -115,6 +116,7 @@ class AdoConnection::Backend {
         batchSizeChosen_ = true;
     }
     std::size_t BatchSize() const { return batchSize_; }
+    void SetBusyTimeout(std::chrono::milliseconds timeout) { busyTimeout_ = timeout; }
 
   protected:
     std::string lastError_;
@@ -126,6 +128,7 @@ class AdoConnection::Backend {
     }
 
     std::size_t batchSize_ = kDefaultBatchSize;
+    std::chrono::milliseconds busyTimeout_{5000};
     bool batchSizeChosen_ = false;
     AdoConnection::CommitHook commitHook_;
     AdoConnection::CommittedHook committedHook_;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace Zorvat::Application::Data {
 namespace {
@@ -365,7 +366,8 @@ bool SqliteBackend::Open(bool createMissing) {
         return false;
     }
     // Another process (a report being read) may hold a lock for a moment.
-    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_busy_timeout(raw, static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+                                  busyTimeout_.count(), std::numeric_limits<int>::max())));
 
     // The journal mode is the file's own: readers that can read the file but
     // not write its folder, and network file systems, need the rollback
@@ -459,10 +461,7 @@ bool SqliteBackend::Close() {
     txn_ = Txn::kNone;
     rowsInBatch_ = 0;
     GiveTurn();
-    if (lockFile_ >= 0) {
-        ::close(lockFile_);
-        lockFile_ = -1;
-    }
+    CloseLockFile();
     if (!failure.empty()) {
         throw DataError(failure);
     }
@@ -660,15 +659,6 @@ void SqliteBackend::RunInBatch(const AdoConnection::Statement& statement) {
 }
 
 bool SqliteBackend::LockName(std::string_view name, bool wait) {
-    if (lockFile_ < 0) {
-        // Beside the database, not in it: closing a descriptor of the
-        // database itself would drop the engine's own locks.
-        const std::string lockPath = path_ + "-kolve-lock";
-        lockFile_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (lockFile_ < 0) {
-            throw DataError("cannot open the lock file " + lockPath + ": " + std::strerror(errno));
-        }
-    }
     // One byte per name, far past anything written; a lock of the open
     // file description, so it goes with this connection or its process.
     struct flock lock {};
@@ -677,17 +667,59 @@ bool SqliteBackend::LockName(std::string_view name, bool wait) {
     lock.l_start = static_cast<off_t>(LockKey(name) >> 2);
     lock.l_len = 1;
     for (;;) {
-        if (::fcntl(lockFile_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) {
+        if (lockFile_ < 0) {
+            OpenLockFile();
+        }
+        if (::fcntl(lockFile_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (!wait && (errno == EAGAIN || errno == EACCES)) {
+                return false;
+            }
+            throw DataError(std::string("cannot lock: ") + std::strerror(errno));
+        }
+        // The file may have been removed by the connection that made it
+        // since it was opened here: a lock on it is nobody's lock then.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(lockFile_, &held) == 0 && ::stat(lockPath_.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             return true;
         }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (!wait && (errno == EAGAIN || errno == EACCES)) {
-            return false;
-        }
-        throw DataError(std::string("cannot lock: ") + std::strerror(errno));
+        ::close(lockFile_);
+        lockFile_ = -1;
     }
+}
+
+void SqliteBackend::OpenLockFile() {
+    // Beside the database, not in it: closing a descriptor of the database
+    // itself would drop the engine's own locks. Named after the file's
+    // real path, so every path to the database finds the same locks.
+    char* real = ::realpath(path_.c_str(), nullptr);
+    lockPath_ = (real != nullptr ? std::string(real) : path_) + "-kolve-lock";
+    std::free(real);
+    lockFile_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lockFile_ < 0) {
+        throw DataError("cannot open the lock file " + lockPath_ + ": " + std::strerror(errno));
+    }
+}
+
+void SqliteBackend::CloseLockFile() {
+    if (lockFile_ < 0) {
+        return;
+    }
+    // The lock file goes with the last connection that used it: unless
+    // another holds a lock in it. Whoever opened it meanwhile finds it gone
+    // once it has its lock, and opens the file anew.
+    struct flock all {};
+    all.l_type = F_WRLCK;
+    all.l_whence = SEEK_SET;
+    if (::fcntl(lockFile_, F_OFD_SETLK, &all) == 0) {
+        ::unlink(lockPath_.c_str());
+    }
+    ::close(lockFile_);
+    lockFile_ = -1;
 }
 
 void SqliteBackend::UnlockName(std::string_view name) {

@@ -114,7 +114,10 @@ class SqliteBackend final : public AdoConnection::Backend {
     bool persistJournal_ = false;  // the file's rollback journal kept between commits
     std::size_t rowsInBatch_ = 0;
     std::vector<SqliteRowWriter*> writers_;  // not owned; each removes itself
-    int lockFile_ = -1;                      // the named locks' file, once used
+    void OpenLockFile();
+    void CloseLockFile();
+    int lockFile_ = -1;  // the named locks' file, once used
+    std::string lockPath_;
 };
 
 }  // namespace Zorvat::Application::Data

@@ -2,8 +2,10 @@
 // rows after the faults and the reruns equal a clean import's, as a multiset.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "FaultSupport.h"
@@ -45,6 +50,23 @@ struct Target {
         }
         std::sort(rows.begin(), rows.end());
         return rows;
+    }
+    // Rows, 0 while the table is not made yet.
+    std::size_t RowCount() const {
+        if (!OnServer() && fs::exists(db)) {
+            // A killed import's journal is rolled back by a writer, not a reader.
+            RunSqliteScript(db, "SELECT count(*) FROM sqlite_master");
+        }
+        try {
+            return Rows().size();
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    // What a query on the target gives, first column of the first row.
+    std::string One(const std::string& sql) const {
+        return OnServer() ? kolve_test::QueryServer(db, sql).at(0).at(0).value_or("")
+                          : SqliteColumn(db, sql).at(0);
     }
     // The bytes the rows take: the SQLite file, or the server's table.
     std::uint64_t Bytes() const {
@@ -133,7 +155,53 @@ class ExactlyOnce : public ::testing::TestWithParam<bool> {
             std::string::npos)
             << r.err;
     }
-    pid_t Start(const std::vector<std::string>& args) const {
+    // A run that ends by itself, not quiet: the rows its summary says it
+    // added are the rows it added.
+    ToolResult Counted(const Target& target, std::vector<std::string> args) {
+        args.erase(std::find(args.begin(), args.end(), "--quiet"));
+        const std::size_t before = target.RowCount();
+        const ToolResult r = RunTool("kolve-import", args);
+        EXPECT_EQ(RowsSaidIn(r.err), target.RowCount() - before) << r.err;
+        return r;
+    }
+    // The rows the summaries and explanations of a run's standard error say
+    // are stored.
+    static std::uint64_t RowsSaidIn(const std::string& err) {
+        static const std::regex said(": result -?[0-9]+, ([0-9]+) rows added");
+        std::uint64_t rows = 0;
+        std::istringstream lines(err);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, said)) {
+                rows += std::stoull(m[1]);
+            }
+        }
+        return rows;
+    }
+    // Lets the import run in short steps, looked at while it is frozen, until
+    // a batch is stored; leaves it frozen. False when none was stored.
+    bool FreezeOnceStored(pid_t pid, const Target& target) {
+        const std::string count = "SELECT count(*) FROM \"tblList_Accessed_Items\"";
+        for (int i = 0; i < 20000; ++i) {
+            ::kill(pid, SIGSTOP);
+            try {
+                if (target.One(count) != "0") {
+                    return true;
+                }
+            } catch (const std::exception&) {
+                // not made yet, or locked by the frozen import
+            }
+            ::kill(pid, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Its standard error goes to errFile when one is named.
+    pid_t Start(const std::vector<std::string>& args, const std::string& errFile = "") const {
         std::vector<std::string> all = {ToolPath("kolve-import").string()};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -144,7 +212,9 @@ class ExactlyOnce : public ::testing::TestWithParam<bool> {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2,
+                                         errFile.empty() ? "/dev/null" : errFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
         posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -164,6 +234,65 @@ void CopyPrefix(const std::string& from, const std::string& to, std::uintmax_t b
     in.read(data.data(), static_cast<std::streamsize>(bytes));
     std::ofstream(to, std::ios::binary | std::ios::trunc).write(data.data(), in.gcount());
 }
+
+// Where each entry of a log ends.
+std::vector<std::uint64_t> EntryEnds(const std::string& log) {
+    std::ifstream in(log, std::ios::binary);
+    const std::string d(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::uint64_t> ends;
+    for (std::size_t at = 0; at + 8 <= d.size();) {
+        const std::size_t length = static_cast<unsigned char>(d[at + 6]) |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(d[at + 7]))
+                                       << 8;
+        if (length == 0) {
+            break;
+        }
+        at += length;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+// Another program holding the database locked for a while, from another
+// connection: SQLite's exclusive lock of the file, or a server's lock of the
+// ledger's table.
+class Holder {
+  public:
+    Holder(const Target& target, std::chrono::milliseconds hold) {
+        std::promise<void> taken;
+        std::future<void> ready = taken.get_future();
+        thread_ = std::thread([db = target.db, server = target.OnServer(), hold,
+                               taken = std::move(taken)]() mutable {
+            if (server) {
+                PGconn* c = PQconnectdb(db.c_str());
+                PQclear(
+                    PQexec(c, "BEGIN; LOCK TABLE kolve_imported_logs IN ACCESS EXCLUSIVE MODE"));
+                taken.set_value();
+                std::this_thread::sleep_for(hold);
+                PQclear(PQexec(c, "COMMIT"));
+                PQfinish(c);
+            } else {
+                sqlite3* c = nullptr;
+                sqlite3_open(db.c_str(), &c);
+                sqlite3_busy_timeout(c, 5000);
+                if (sqlite3_exec(c, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                    ADD_FAILURE() << "cannot hold " << db << ": " << sqlite3_errmsg(c);
+                }
+                taken.set_value();
+                std::this_thread::sleep_for(hold);
+                sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_close(c);
+            }
+        });
+        ready.wait();
+    }
+    ~Holder() { thread_.join(); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+  private:
+    std::thread thread_;
+};
 
 TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
     const std::string log = dir_ / "day.log";
@@ -187,10 +316,10 @@ TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
              ::waitpid(pid, nullptr, 0);
              return std::vector<std::string>{log};
          }},
-        {"killed late, then rerun",
+        {"killed once a batch is stored, then rerun",
          [&](ExactlyOnce& t, Target& target) {
              const pid_t pid = t.Start(t.Args(target, {log}));
-             std::this_thread::sleep_for(std::chrono::milliseconds(250));
+             EXPECT_TRUE(t.FreezeOnceStored(pid, target));
              ::kill(pid, SIGKILL);
              ::waitpid(pid, nullptr, 0);
              return std::vector<std::string>{log};
@@ -219,6 +348,134 @@ TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
              ::waitpid(b, &sb, 0);
              EXPECT_EQ(WEXITSTATUS(sa), 0);
              EXPECT_EQ(WEXITSTATUS(sb), 0);
+             return std::vector<std::string>{log};
+         }},
+        {"a half-written last entry, completed later",
+         [&](ExactlyOnce& t, Target& target) {
+             // Fewer bytes of the last entry than its header: the walk's end.
+             const std::string half = t.dir_ / "half.log";
+             const std::vector<std::uint64_t> ends = EntryEnds(log);
+             CopyPrefix(log, half, ends[ends.size() / 2] + 20);
+             EXPECT_EQ(t.Counted(target, t.Args(target, {half})).out, "1\n");
+             fs::copy_file(log, half, fs::copy_options::overwrite_existing);
+             return std::vector<std::string>{half};
+         }},
+        {"a log under 64 KiB grown ten times",
+         [&](ExactlyOnce& t, Target& target) {
+             const std::string small = t.dir_ / "small.log";
+             for (std::uint64_t i = 1; i <= 10; ++i) {
+                 CopyPrefix(log, small, 5000 * i + 7 * i);
+                 t.Counted(target, t.Args(target, {small}));
+             }
+             fs::copy_file(log, small, fs::copy_options::overwrite_existing);
+             return std::vector<std::string>{small};
+         }},
+        {"a rotated log and a copy of it elsewhere",
+         [&](ExactlyOnce& t, Target& target) {
+             const fs::path logs = t.dir_ / "rotating";
+             fs::create_directories(logs / "elsewhere");
+             fs::copy_file(log, logs / "usage.log", fs::copy_options::overwrite_existing);
+             EXPECT_EQ(t.Counted(target, t.Args(target, {logs / "usage.log"})).status, 0);
+             fs::rename(logs / "usage.log", logs / "usage.log.1");
+             fs::copy_file(logs / "usage.log.1", logs / "elsewhere/usage.log",
+                           fs::copy_options::overwrite_existing);
+             return std::vector<std::string>{logs / "usage.log.1", logs / "elsewhere/usage.log"};
+         }},
+        {"a database held by another program at the start",
+         [&](ExactlyOnce& t, Target& target) {
+             RunTool("kolve-import", t.Args(target, {t.dir_ / "none.log"}));
+             if (!target.OnServer()) {
+                 // No wait at all: the import fails, and nothing is stored.
+                 auto args = t.Args(target, {log});
+                 args.erase(std::find(args.begin(), args.end(), "--init-db"));
+                 args.insert(args.end(), {"--busy-timeout", "0"});
+                 ToolResult r;
+                 {
+                     const Holder held(target, std::chrono::milliseconds(1500));
+                     r = RunTool("kolve-import", args);
+                 }
+                 EXPECT_EQ(r.status, 1);
+                 EXPECT_NE(r.err.find("the import cannot be recorded"), std::string::npos) << r.err;
+                 EXPECT_EQ(target.RowCount(), 0u);
+             }
+             // By default it waits, then imports.
+             auto args = t.Args(target, {log});
+             args.erase(std::find(args.begin(), args.end(), "--quiet"));
+             ToolResult r;
+             {
+                 const Holder held(target, std::chrono::milliseconds(1500));
+                 r = RunTool("kolve-import", args);
+             }
+             EXPECT_EQ(r.status, 0) << r.err;
+             EXPECT_EQ(RowsSaidIn(r.err), target.RowCount());
+             return std::vector<std::string>{log};
+         }},
+        {"two importers through two paths of one SQLite file",
+         [&](ExactlyOnce& t, Target& target) -> Rerun {
+             if (target.OnServer()) {
+                 return std::nullopt;
+             }
+             RunTool("kolve-import", t.Args(target, {t.dir_ / "none.log"}));
+             const std::string link = t.dir_ / "link.db";
+             fs::remove(link);
+             fs::create_symlink(target.db, link);
+             Target other;
+             other.db = link;
+             auto args = [&](const Target& to) {
+                 auto a = t.Args(to, {log});
+                 a.erase(std::find(a.begin(), a.end(), "--quiet"));
+                 return a;
+             };
+             const std::string errA = t.dir_ / "a.err", errB = t.dir_ / "b.err";
+             const pid_t a = t.Start(args(target), errA);
+             const pid_t b = t.Start(args(other), errB);
+             int sa = 0, sb = 0;
+             ::waitpid(a, &sa, 0);
+             ::waitpid(b, &sb, 0);
+             EXPECT_EQ(WEXITSTATUS(sa), 0);
+             EXPECT_EQ(WEXITSTATUS(sb), 0);
+             EXPECT_EQ(RowsSaidIn(ReadFile(errA)) + RowsSaidIn(ReadFile(errB)), target.RowCount());
+             EXPECT_FALSE(fs::exists(target.db + "-kolve-lock"));
+             return std::vector<std::string>{log};
+         }},
+        {"the lock's session lost while a second importer starts",
+         [&](ExactlyOnce& t, Target& target) -> Rerun {
+             if (!target.OnServer()) {
+                 return std::nullopt;  // a lock file is not lost
+             }
+             auto args = t.Args(target, {log});
+             args.erase(std::find(args.begin(), args.end(), "--quiet"));
+             // The second reads a copy: the log's own lock does not stop it.
+             const std::string copy = t.dir_ / "copy.log";
+             fs::copy_file(log, copy, fs::copy_options::overwrite_existing);
+             auto copyArgs = args;
+             std::replace(copyArgs.begin(), copyArgs.end(), log, copy);
+             const std::string errA = t.dir_ / "a.err", errB = t.dir_ / "b.err";
+             const pid_t a = t.Start(args, errA);
+             EXPECT_TRUE(t.FreezeOnceStored(a, target));
+             const std::string offset = "SELECT max(next_offset) FROM kolve_imported_logs";
+             const std::string stored = target.One(offset);
+             kolve_test::QueryServer(target.db,
+                                     "SELECT pg_terminate_backend(pid) FROM pg_locks"
+                                     " WHERE locktype = 'advisory' AND pid <> pg_backend_pid()");
+             // The second takes the lock at once, and goes on from the first's
+             // offset; the first goes on only once the second stored a batch.
+             const pid_t b = t.Start(copyArgs, errB);
+             for (int i = 0; i < 20000 && target.One(offset) == stored; ++i) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             }
+             ::kill(a, SIGCONT);
+             int sa = 0, sb = 0;
+             ::waitpid(a, &sa, 0);
+             ::waitpid(b, &sb, 0);
+             // One of them finds the other's batch stored (the first, unless it
+             // was frozen inside its commit) and says so.
+             const std::string saidA = ReadFile(errA), saidB = ReadFile(errB);
+             EXPECT_EQ(WEXITSTATUS(sa) + WEXITSTATUS(sb), 1) << saidA << saidB;
+             const std::string& lost = WEXITSTATUS(sa) == 1 ? saidA : saidB;
+             EXPECT_NE(lost.find("another import of this log is storing it"), std::string::npos)
+                 << lost;
+             EXPECT_EQ(RowsSaidIn(saidA) + RowsSaidIn(saidB), target.RowCount());
              return std::vector<std::string>{log};
          }},
         {"a full file system, rerun once space is freed",
@@ -297,7 +554,7 @@ TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
         if (!rerun) {
             continue;
         }
-        const ToolResult r = RunTool("kolve-import", Args(target, *rerun));
+        const ToolResult r = Counted(target, Args(target, *rerun));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(target.Rows(), clean);
     }

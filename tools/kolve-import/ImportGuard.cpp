@@ -2,6 +2,7 @@
 
 #include <DUVEzo/ContentHash.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -29,51 +30,72 @@ constexpr std::string_view kCreateTable = R"(CREATE TABLE IF NOT EXISTS kolve_im
 
 // Columns of the exactly-once bookkeeping, added to tables made before it.
 constexpr const char* kProgressColumns[][2] = {
-    {"head_hash", "TEXT"},
-    {"next_offset", "BIGINT"},
-    {"rows_stored", "BIGINT"},
-    {"prefix_hash", "TEXT"},
+    {"head_hash", "TEXT"},   {"next_offset", "BIGINT"}, {"rows_stored", "BIGINT"},
+    {"prefix_hash", "TEXT"}, {"head_length", "BIGINT"},
 };
+
+// Records made before the identity's length was kept: those that reach
+// past the head were identified by all of it, and those of a whole walk by
+// the log's size then, its end. Of the others it is not known: they keep
+// the old rule (min(size, kHeadBytes) of the log as it is now).
+constexpr std::string_view kKnownHeadLengths =
+    "UPDATE kolve_imported_logs SET head_length = CASE WHEN next_offset >= 65536 THEN 65536"
+    " WHEN result = 1 THEN next_offset END"
+    " WHERE head_length IS NULL AND next_offset IS NOT NULL";
 
 // How many of the bookkeeping's columns the table has: all of them (and so
 // the table itself) when this is kReadyCount. Columns are never dropped.
 constexpr std::string_view kReadyOnServer =
     "SELECT count(*) FROM pg_catalog.pg_attribute"
     " WHERE attrelid = to_regclass('kolve_imported_logs') AND NOT attisdropped"
-    " AND attname IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash')";
+    " AND attname IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash',"
+    " 'head_length')";
 constexpr std::string_view kReadyInFile =
     "SELECT count(*) FROM pragma_table_info('kolve_imported_logs')"
-    " WHERE name IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash')";
-constexpr std::string_view kReadyCount = "5";
+    " WHERE name IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash',"
+    " 'head_length')";
+constexpr std::string_view kReadyCount = "6";
+
+constexpr std::string_view kOptions =
+    " report = ? AND import_date = ? AND web_url = ? AND list_name = ? AND root_folder = ?"
+    " AND import_type = ? AND next_offset IS NOT NULL";
+
+// The lengths this log may be known by: coalesce(head_length, NOW) where NOW
+// is min(size, kHeadBytes) of the log as it is.
+constexpr std::string_view kHeadLengths =
+    "SELECT DISTINCT coalesce(head_length, CAST(? AS BIGINT)) FROM kolve_imported_logs WHERE";
 
 constexpr std::string_view kLatest =
     "SELECT run_id, result, next_offset, rows_stored, prefix_hash, imported_at"
-    " FROM kolve_imported_logs"
-    " WHERE head_hash = ? AND report = ? AND import_date = ?"
-    " AND web_url = ? AND list_name = ? AND root_folder = ? AND import_type = ?"
-    " AND next_offset IS NOT NULL ORDER BY imported_at DESC LIMIT 1";
+    " FROM kolve_imported_logs WHERE head_hash = ?"
+    " AND coalesce(head_length, CAST(? AS BIGINT)) = CAST(? AS BIGINT) AND";
+constexpr std::string_view kLatestOrder = " ORDER BY imported_at DESC LIMIT 1";
 
 constexpr std::string_view kBegin =
-    "INSERT INTO kolve_imported_logs (log_path, log_size, content_hash, head_hash, report,"
-    " import_date, web_url, list_name, root_folder, import_type, result, rows_added,"
+    "INSERT INTO kolve_imported_logs (log_path, log_size, content_hash, head_hash, head_length,"
+    " report, import_date, web_url, list_name, root_folder, import_type, result, rows_added,"
     " imported_at, run_id, next_offset, rows_stored, prefix_hash)"
-    " VALUES (?, 0, '', ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?, 0, 0, ?)";
+    " VALUES (?, 0, '', ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?, 0, 0, ?)";
 
+// Compare and set: log_size, which the table refuses to leave NULL, becomes
+// NULL when the record's offset is not the one the batch goes on from, so
+// the batch's transaction fails and nothing of it is stored, on either
+// engine, in the one statement the batch runs anyway.
 constexpr std::string_view kProgress =
-    "UPDATE kolve_imported_logs SET next_offset = ?, log_size = ?, rows_stored = ?,"
-    " rows_added = ?, prefix_hash = ?, content_hash = ? WHERE run_id = ?";
+    "UPDATE kolve_imported_logs SET log_size = CASE WHEN next_offset = ? THEN CAST(? AS BIGINT) "
+    "END,"
+    " next_offset = ?, rows_stored = ?, rows_added = ?, prefix_hash = ?, content_hash = ?"
+    " WHERE run_id = ?";
+
+constexpr std::string_view kOffsetOf =
+    "SELECT next_offset FROM kolve_imported_logs WHERE run_id = ?";
 
 constexpr std::string_view kFinish = "UPDATE kolve_imported_logs SET result = ? WHERE run_id = ?";
 constexpr std::string_view kForget = "DELETE FROM kolve_imported_logs WHERE run_id = ?";
 
-std::vector<Data::AdoConnection::Value> KeyParams(const ImportKey& key) {
-    return {key.headHash,
-            key.report,
-            key.date,
-            key.webUrl,
-            key.listName,
-            key.rootFolder,
-            std::to_string(key.type)};
+std::vector<Data::AdoConnection::Value> OptionParams(const ImportKey& key) {
+    return {key.report,   key.date,       key.webUrl,
+            key.listName, key.rootFolder, std::to_string(key.type)};
 }
 
 // UTC with milliseconds, so that the text order is the time order.
@@ -110,22 +132,22 @@ std::string NewRunId() {
 }  // namespace
 
 std::string ImportKey::LockName() const {
-    std::string name = "kolve-import";
-    for (const auto& v : KeyParams(*this)) {
+    std::string name = "kolve-import\x1f" + lockHash;
+    for (const auto& v : OptionParams(*this)) {
         name += '\x1f';
         name += *v;
     }
     return name;
 }
 
-ImportKey MakeKey(std::string headHash, const std::string& report, const std::string& date,
+ImportKey MakeKey(std::string lockHash, const std::string& report, const std::string& date,
                   const std::string& webUrl, const std::string& listName,
                   const std::string& rootFolder, std::int32_t type) {
     std::string web = webUrl;
     if (!web.empty() && web.back() == '/') {
         web.pop_back();
     }
-    return {std::move(headHash), report, date, web, listName, rootFolder, type};
+    return {std::move(lockHash), report, date, web, listName, rootFolder, type};
 }
 
 std::string PrintableName(const std::string& path) {
@@ -156,13 +178,15 @@ std::string PrintableName(const std::string& path) {
     return out;
 }
 
-ImportGuard::ImportGuard(std::string databasePath) : databasePath_(std::move(databasePath)) {}
+ImportGuard::ImportGuard(std::string databasePath, std::chrono::milliseconds busyTimeout)
+    : databasePath_(std::move(databasePath)), busyTimeout_(busyTimeout) {}
 
 bool ImportGuard::Open() {
     if (connection_ && connection_->IsOpen()) {
         return true;
     }
     connection_.emplace(databasePath_);
+    connection_->SetBusyTimeout(busyTimeout_);
     if (turn_) {
         connection_->ShareWriteTurn(turn_);
     }
@@ -199,6 +223,9 @@ bool ImportGuard::Open() {
             if (!have) {
                 connection_->Execute(std::string("ALTER TABLE kolve_imported_logs ADD COLUMN ") +
                                      column[0] + " " + column[1]);
+                if (std::string_view(column[0]) == "head_length") {
+                    connection_->Execute(kKnownHeadLengths);
+                }
             }
         }
     } catch (...) {
@@ -218,31 +245,64 @@ void ImportGuard::Lock(const ImportKey& key) {
 }
 
 void ImportGuard::Unlock(const ImportKey& key) {
+    if (!connection_) {
+        return;  // its session went, and the lock with it
+    }
     connection_->Unlock(key.LockName());
 }
 
-std::optional<PastImport> ImportGuard::Latest(const ImportKey& key) {
-    const auto rows = connection_->Query(kLatest, KeyParams(key));
-    if (rows.empty()) {
+std::optional<LogIdentity> ImportGuard::IdentityOf(const std::string& path, std::uint64_t size) {
+    DUVEzo::FilePrefixHash head;
+    const std::uint64_t length = std::min(size, kHeadBytes);
+    if (!head.Open(path) || !head.HashTo(length)) {
         return std::nullopt;
     }
-    const auto& row = rows[0];
-    PastImport past;
-    past.runId = row[0].value_or("");
-    if (row[1]) {
-        past.result = static_cast<std::int32_t>(std::strtol(row[1]->c_str(), nullptr, 10));
-    }
-    past.nextOffset = ToCount(row[2]);
-    past.rowsStored = ToCount(row[3]);
-    past.prefixHash = std::strtoull(row[4].value_or("0").c_str(), nullptr, 16);
-    past.importedAt = row[5].value_or("");
-    return past;
+    return LogIdentity{DUVEzo::HashText(head.Digest()), length};
 }
 
-std::string ImportGuard::Begin(const ImportKey& key, const std::string& logName) {
+std::optional<PastImport> ImportGuard::Latest(const ImportKey& key, const std::string& path,
+                                              std::uint64_t size) {
+    const std::string now = std::to_string(std::min(size, kHeadBytes));
+    std::vector<Data::AdoConnection::Value> params = OptionParams(key);
+    params.insert(params.begin(), now);
+    std::optional<PastImport> latest;
+    for (const auto& lengthRow :
+         connection_->Query(std::string(kHeadLengths) + std::string(kOptions), params)) {
+        const std::uint64_t length = ToCount(lengthRow[0]);
+        DUVEzo::FilePrefixHash head;
+        if (length > size || !head.Open(path) || !head.HashTo(length)) {
+            continue;
+        }
+        std::vector<Data::AdoConnection::Value> match = OptionParams(key);
+        match.insert(match.begin(), {DUVEzo::HashText(head.Digest()), now, std::to_string(length)});
+        const auto rows = connection_->Query(
+            std::string(kLatest) + std::string(kOptions) + std::string(kLatestOrder), match);
+        if (rows.empty()) {
+            continue;
+        }
+        const auto& row = rows[0];
+        PastImport past;
+        past.runId = row[0].value_or("");
+        if (row[1]) {
+            past.result = static_cast<std::int32_t>(std::strtol(row[1]->c_str(), nullptr, 10));
+        }
+        past.nextOffset = ToCount(row[2]);
+        past.rowsStored = ToCount(row[3]);
+        past.prefixHash = std::strtoull(row[4].value_or("0").c_str(), nullptr, 16);
+        past.importedAt = row[5].value_or("");
+        if (!latest || past.importedAt > latest->importedAt) {
+            latest = std::move(past);
+        }
+    }
+    return latest;
+}
+
+std::string ImportGuard::Begin(const ImportKey& key, const LogIdentity& identity,
+                               const std::string& logName) {
     std::string runId = NewRunId();
-    std::vector<Data::AdoConnection::Value> params = KeyParams(key);
-    params.insert(params.begin(), PrintableName(logName));
+    std::vector<Data::AdoConnection::Value> params = OptionParams(key);
+    params.insert(params.begin(),
+                  {PrintableName(logName), identity.headHash, std::to_string(identity.headLength)});
     params.push_back(Now());
     params.push_back(runId);
     params.push_back(DUVEzo::HashText(DUVEzo::Xxh64().Digest()));
@@ -251,17 +311,42 @@ std::string ImportGuard::Begin(const ImportKey& key, const std::string& logName)
 }
 
 Data::AdoConnection::Statement ImportGuard::Progress(const std::string& runId,
+                                                     std::uint64_t expectedOffset,
                                                      std::uint64_t nextOffset,
                                                      std::uint64_t rowsStored,
                                                      std::uint64_t prefixHash) {
     const std::string hash = DUVEzo::HashText(prefixHash);
     return {std::string(kProgress),
-            {std::to_string(nextOffset), std::to_string(nextOffset), std::to_string(rowsStored),
-             std::to_string(rowsStored), hash, hash, runId}};
+            {std::to_string(expectedOffset), std::to_string(nextOffset), std::to_string(nextOffset),
+             std::to_string(rowsStored), std::to_string(rowsStored), hash, hash, runId}};
+}
+
+template <typename Step>
+void ImportGuard::Again(const Step& step) {
+    try {
+        step();
+    } catch (const Data::DataError&) {
+        // The session may be gone (a server that ended it): once more on a
+        // new one. Its locks went with it; the offsets' checks do not.
+        connection_.reset();
+        if (!Open()) {
+            throw Data::DataError(unreachable_);
+        }
+        step();
+    }
+}
+
+std::optional<std::uint64_t> ImportGuard::OffsetOf(const std::string& runId) {
+    std::vector<Data::AdoConnection::Row> rows;
+    Again([&] { rows = connection_->Query(kOffsetOf, {runId}); });
+    if (rows.empty() || !rows[0][0]) {
+        return std::nullopt;
+    }
+    return ToCount(rows[0][0]);
 }
 
 void ImportGuard::Finish(const std::string& runId, std::int32_t result) {
-    connection_->Execute(kFinish, {std::to_string(result), runId});
+    Again([&] { connection_->Execute(kFinish, {std::to_string(result), runId}); });
 }
 
 void ImportGuard::Forget(const std::string& runId) {

@@ -1,6 +1,7 @@
 // The bookkeeping that makes an import exactly-once: the table
 // kolve_imported_logs of the report database holds, per import of a log,
-// its parameters, the hash of the log's first bytes (its identity), and how
+// its parameters, the hash of the log's first bytes and their length (its
+// identity), and how
 // far the import has stored: the offset of the next entry, the rows stored
 // and the hash of the bytes before that offset. The parser updates the
 // offset in the same transaction as the rows, so a later run goes on from
@@ -9,6 +10,7 @@
 
 #include <Zorvat/Application/Data.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,9 +18,11 @@
 
 namespace KolveImport {
 
-// What identifies the imports of one log with one set of options.
+// The options of an import, and the log's first bytes that its lock is
+// named by: every importer of one log with one set of options takes one lock,
+// whatever the log's size when each looks at it.
 struct ImportKey {
-    std::string headHash;  // of the log's first bytes (up to kHeadBytes)
+    std::string lockHash;  // of the log's first bytes (up to kLockBytes)
     std::string report;
     std::string date;
     std::string webUrl;  // without a trailing "/": Parse treats both alike
@@ -28,7 +32,17 @@ struct ImportKey {
     std::string LockName() const;
 };
 
+// A log is known by the hash of its first min(size, kHeadBytes) bytes at its
+// first import; that length is kept, so later runs hash the same bytes
+// however the log has grown since.
 inline constexpr std::uint64_t kHeadBytes = 64 * 1024;
+// No entry is shorter: two logs that differ here are surely two logs.
+inline constexpr std::uint64_t kLockBytes = 91;
+
+struct LogIdentity {
+    std::string headHash;
+    std::uint64_t headLength = 0;
+};
 
 // The latest import of a key.
 struct PastImport {
@@ -42,7 +56,7 @@ struct PastImport {
 
 class ImportGuard {
   public:
-    explicit ImportGuard(std::string databasePath);
+    ImportGuard(std::string databasePath, std::chrono::milliseconds busyTimeout);
 
     // Opens the bookkeeping connection (which holds the locks) and makes the
     // table when missing. False when the database cannot be reached
@@ -53,14 +67,23 @@ class ImportGuard {
     void Lock(const ImportKey& key);
     void Unlock(const ImportKey& key);
 
-    std::optional<PastImport> Latest(const ImportKey& key);
+    // The latest import of this log with the key's options: of the lengths
+    // its records were identified by, each one the log now holds is hashed.
+    std::optional<PastImport> Latest(const ImportKey& key, const std::string& path,
+                                     std::uint64_t size);
+    // The identity a log gets at its first import.
+    static std::optional<LogIdentity> IdentityOf(const std::string& path, std::uint64_t size);
     // Records that a new import starts; gives its run id.
-    std::string Begin(const ImportKey& key, const std::string& logName);
-    // The statement the parser runs with each commit.
-    static Zorvat::Application::Data::AdoConnection::Statement Progress(const std::string& runId,
-                                                                        std::uint64_t nextOffset,
-                                                                        std::uint64_t rowsStored,
-                                                                        std::uint64_t prefixHash);
+    std::string Begin(const ImportKey& key, const LogIdentity& identity,
+                      const std::string& logName);
+    // The statement the parser runs with each commit: it moves the import's
+    // offset on from expectedOffset, and fails (so its batch is rolled back)
+    // when the record holds another offset: another run stored a batch.
+    static Zorvat::Application::Data::AdoConnection::Statement Progress(
+        const std::string& runId, std::uint64_t expectedOffset, std::uint64_t nextOffset,
+        std::uint64_t rowsStored, std::uint64_t prefixHash);
+    // The offset the record of a run holds now; none when it has none.
+    std::optional<std::uint64_t> OffsetOf(const std::string& runId);
     void Finish(const std::string& runId, std::int32_t result);
     void Forget(const std::string& runId);
     const std::string& Unreachable() const { return unreachable_; }
@@ -70,13 +93,16 @@ class ImportGuard {
     }
 
   private:
+    template <typename Step>
+    void Again(const Step& step);
     std::string databasePath_;
+    std::chrono::milliseconds busyTimeout_;
     std::optional<Zorvat::Application::Data::AdoConnection> connection_;
     std::string unreachable_;
     std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn_;
 };
 
-ImportKey MakeKey(std::string headHash, const std::string& report, const std::string& date,
+ImportKey MakeKey(std::string lockHash, const std::string& report, const std::string& date,
                   const std::string& webUrl, const std::string& listName,
                   const std::string& rootFolder, std::int32_t type);
 

@@ -27,7 +27,7 @@ std::vector<std::vector<std::size_t>> SameLogGroups(const std::vector<std::strin
         DUVEzo::FilePrefixHash head;
         if (::stat(files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode) && head.Open(files[i]) &&
             head.HashTo(
-                std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kHeadBytes))) {
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kLockBytes))) {
             const auto [at, added] = groupOfHead.emplace(head.Digest(), groups.size());
             if (!added) {
                 groups[at->second].push_back(i);

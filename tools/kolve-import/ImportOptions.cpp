@@ -25,17 +25,29 @@ enum Option : int {
     kQuiet,
     kForce,
     kVersion,
+    kNoWait,
+    kBusyTimeout,
 };
 
 const option kOptions[] = {
-    {"report", required_argument, nullptr, kReport}, {"log", required_argument, nullptr, kLog},
-    {"db", required_argument, nullptr, kDb},         {"date", required_argument, nullptr, kDate},
-    {"web", required_argument, nullptr, kWeb},       {"list", required_argument, nullptr, kList},
-    {"folder", required_argument, nullptr, kFolder}, {"type", required_argument, nullptr, kType},
-    {"farm", required_argument, nullptr, kFarm},     {"jobs", required_argument, nullptr, kJobs},
-    {"init-db", no_argument, nullptr, kInitDb},      {"quiet", no_argument, nullptr, kQuiet},
-    {"force", no_argument, nullptr, kForce},         {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
+    {"report", required_argument, nullptr, kReport},
+    {"log", required_argument, nullptr, kLog},
+    {"db", required_argument, nullptr, kDb},
+    {"date", required_argument, nullptr, kDate},
+    {"web", required_argument, nullptr, kWeb},
+    {"list", required_argument, nullptr, kList},
+    {"folder", required_argument, nullptr, kFolder},
+    {"type", required_argument, nullptr, kType},
+    {"farm", required_argument, nullptr, kFarm},
+    {"jobs", required_argument, nullptr, kJobs},
+    {"init-db", no_argument, nullptr, kInitDb},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"force", no_argument, nullptr, kForce},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"no-wait", no_argument, nullptr, kNoWait},
+    {"busy-timeout", required_argument, nullptr, kBusyTimeout},
+    {nullptr, 0, nullptr, 0},
 };
 
 std::string* TextOf(ImportOptions& o, int option) {
@@ -111,8 +123,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             o.version = true;
             return {o, ""};
         }
-        if (option == kInitDb || option == kQuiet || option == kForce) {
-            (option == kInitDb ? o.initDb : option == kQuiet ? o.quiet : o.force) = true;
+        if (option == kInitDb || option == kQuiet || option == kForce || option == kNoWait) {
+            (option == kInitDb  ? o.initDb
+             : option == kQuiet ? o.quiet
+             : option == kForce ? o.force
+                                : o.noWait) = true;
             continue;
         }
         const std::string name = std::string("--") + kOptions[index].name;
@@ -135,6 +150,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (option == kJobs) {
             if (!ReadNumber(value, o.jobs) || o.jobs == 0) {
                 return Fail("--jobs wants a whole number from 1, not '" + value + "'");
+            }
+        } else if (option == kBusyTimeout) {
+            if (!ReadNumber(value, o.busyTimeout)) {
+                return Fail("--busy-timeout wants a whole number of seconds, not '" + value + "'");
             }
         } else {
             *TextOf(o, option) = value;
@@ -179,7 +198,8 @@ std::string ResultCodesText() {
 std::string HelpText() {
     return R"(usage: kolve-import --report NAME --log FILE --db PATH --date TEXT --web URL
                    --list NAME --folder PATH --type N [--farm FILE] [--init-db]
-                   [--log FILE ...] [PATH ...] [--force] [--quiet]
+                   [--log FILE ...] [PATH ...] [--force] [--quiet] [--no-wait]
+                   [--busy-timeout S]
 
 Imports SharePoint usage logs into a report table of the report database.
 
@@ -200,6 +220,10 @@ Imports SharePoint usage logs into a report table of the report database.
   --force         import again logs already imported with these options
   --quiet         no progress display and no summary on standard error
   --jobs N        import N logs at once (default: the number of cores)
+  --no-wait       skip a log that another importer is importing (result 1,
+                  nothing added) instead of waiting to take what it leaves
+  --busy-timeout S  wait at most S seconds (default 30) for an SQLite database
+                  that another program holds locked; then the import fails
   --help          this text
   --version       the version of kolve-import
 
@@ -211,8 +235,11 @@ Every import is recorded in the table kolve_imported_logs of the database, with
 each batch of rows it stores. A log already imported with the same report,
 date, web, list, folder and type is skipped (result 1, nothing added) unless
 --force; an import that was stopped (killed, a full disk, a lost server, a bad
-entry) goes on where its stored rows end, and a log that has grown since gets
-only its new entries. Two importers of one log never both import it.
+entry) goes on where its last whole entry ends, and a log that has grown since
+gets only its new entries. A log is known by its first bytes wherever it lies,
+so a renamed or rotated log, or a copy, adds nothing. Two importers of one log
+never both store a batch: the second waits for the first and takes what is
+left. An import that cannot be recorded does not take place (exit status 1).
 
 The farm file tells under which names the site is reached, so that entries
 logged under any of them are kept. Without one, only the binding

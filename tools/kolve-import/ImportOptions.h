@@ -21,6 +21,8 @@ struct ImportOptions {
     bool initDb = false;
     bool quiet = false;
     bool force = false;
+    bool noWait = false;        // skip a log another importer is importing
+    unsigned busyTimeout = 30;  // seconds to wait for a database another holds
     bool help = false;
     bool version = false;
     unsigned jobs = 0;  // 0: the number of cores, at most the number of logs

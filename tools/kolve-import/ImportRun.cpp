@@ -68,13 +68,15 @@ struct RunShared {
     std::atomic<bool> unreachableReported{false};
 };
 
-bool CreateSchema(const std::string& database, MessageLines& messages) {
+bool CreateSchema(const std::string& database, std::chrono::milliseconds busyTimeout,
+                  MessageLines& messages) {
     try {
         Data::Initializer::Initialize();
         struct Terminate {
             ~Terminate() { Data::Initializer::Terminate(); }
         } terminate;
         Data::AdoConnection connection(database);
+        connection.SetBusyTimeout(busyTimeout);
         if (!connection.OpenOrCreate()) {
             messages.Write("cannot open the database " + DatabaseLabel(database) + ": " +
                            connection.LastError());
@@ -129,12 +131,13 @@ class FileImporter {
         : options_(options),
           messages_(shared.messages),
           meter_(meter),
-          guard_(options.database),
+          guard_(options.database, std::chrono::seconds(options.busyTimeout)),
           unreachableReported_(shared.unreachableReported) {
         guard_.ShareWriteTurn(shared.turn);
         parser_.SetWriteTurn(shared.turn);
         parser_.SetMessageHandler([this](std::string_view text) { messages_.Write(text); });
         parser_.SetFarmFile(options.farmFile);
+        parser_.SetBusyTimeout(std::chrono::seconds(options.busyTimeout));
         parser_.SetProgressHandler([this](std::uint64_t done, std::uint64_t total,
                                           std::uint64_t entries, std::uint64_t rows) {
             meter_.Update({done, total, entries, rows});
@@ -144,7 +147,11 @@ class FileImporter {
     FileOutcome Import(const std::string& path, const std::string& label) {
         const std::string name = PrintableName(path);
         std::optional<ImportKey> key = KeyOf(path);
+        // Nothing is stored outside 1..3, so only then may the log be
+        // checked without a record.
+        const bool stores = options_.type >= 1 && options_.type <= 3;
         bool guarded = false;
+        std::string unrecorded;
         if (key) {
             try {
                 guarded = guard_.Open();
@@ -152,13 +159,20 @@ class FileImporter {
                     ReportUnreachable();
                 }
             } catch (const std::exception& e) {
-                messages_.Write(name + ": the import cannot be recorded: " + e.what());
+                unrecorded = e.what();
             }
         }
-        meter_.Start(label);
         FileOutcome outcome;
+        if (!unrecorded.empty() && stores) {
+            messages_.Write(name + ": not imported: the import cannot be recorded: " + unrecorded);
+            outcome.note = "not imported: the import cannot be recorded";
+            outcome.skipped = true;
+            return outcome;
+        }
+        meter_.Start(label);
         if (!guarded) {
-            // Parse fails on it in its own way (the log, or -14).
+            // Parse fails on it in its own way (the log, or -14 when the
+            // database cannot be reached: nothing is stored).
             outcome.result = parser_.Parse(options_.report, path, options_.database, options_.date,
                                            options_.webUrl, options_.listName, options_.rootFolder,
                                            options_.type);
@@ -182,7 +196,7 @@ class FileImporter {
     }
 
   private:
-    // The log's identity: the hash of its first bytes with the options.
+    // The options with the log's first bytes, which name its lock.
     std::optional<ImportKey> KeyOf(const std::string& path) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -190,7 +204,7 @@ class FileImporter {
         }
         DUVEzo::FilePrefixHash head;
         const std::uint64_t length =
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kHeadBytes);
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kLockBytes);
         if (!head.Open(path) || !head.HashTo(length)) {
             return std::nullopt;
         }
@@ -198,8 +212,21 @@ class FileImporter {
                        options_.webUrl, options_.listName, options_.rootFolder, options_.type);
     }
 
+    static std::uint64_t SizeOf(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+
     FileOutcome Guarded(const std::string& path, const std::string& name, const ImportKey& key) {
         if (!guard_.TryLock(key)) {
+            if (options_.noWait) {
+                messages_.Write(name + ": another importer is importing this log; skipped");
+                FileOutcome busy;
+                busy.result = kDone;
+                busy.skipped = true;
+                busy.note = "skipped: another importer is importing it";
+                return busy;
+            }
             messages_.Write(name + ": another importer is importing this log; waiting for it");
             guard_.Lock(key);
         }
@@ -214,21 +241,30 @@ class FileImporter {
             }
         } unlock{guard_, key};
 
+        // Sized once the lock is held: what the first importer left is what
+        // this one takes.
+        const std::uint64_t size = SizeOf(path);
         std::optional<PastImport> past;
         if (!options_.force) {
-            past = guard_.Latest(key);
+            past = guard_.Latest(key, path, size);
         }
         FileOutcome outcome;
         bool fresh = !past;
-        std::string runId = past ? past->runId : guard_.Begin(key, path);
+        auto begin = [&] {
+            const std::optional<LogIdentity> identity = ImportGuard::IdentityOf(path, size);
+            // A log that cannot be read has no identity; the parser says why.
+            return guard_.Begin(key, identity.value_or(LogIdentity{}), path);
+        };
+        std::string runId = past ? past->runId : begin();
         std::uint64_t before = past ? past->rowsStored : 0;
         DUVEzo::ResumePoint from;
         if (past) {
             from = {past->nextOffset, past->prefixHash};
         }
         DUVEzo::LogParser::ProgressRecorder record = [&](const DUVEzo::StoredProgress& p) {
-            return std::optional(
-                ImportGuard::Progress(runId, p.nextOffset, before + p.rowsStored, p.prefixHash));
+            return std::optional(ImportGuard::Progress(runId, parser_.Stored().nextOffset,
+                                                       p.nextOffset, before + p.rowsStored,
+                                                       p.prefixHash));
         };
         auto parse = [&] {
             return parser_.ParseFrom(from, record, options_.report, path, options_.database,
@@ -239,7 +275,7 @@ class FileImporter {
         if (outcome.result == DUVEzo::ToCode(DUVEzo::ParseResult::LogChanged)) {
             // Same first bytes, other content: another log.
             fresh = true;
-            runId = guard_.Begin(key, path);
+            runId = begin();
             before = 0;
             from = {};
             outcome.result = parse();
@@ -261,9 +297,15 @@ class FileImporter {
             if (fresh) {
                 guard_.Forget(runId);  // nothing was imported
             }
-        } else {
-            guard_.Finish(runId, outcome.result);
+            return outcome;
         }
+        if (outcome.result == kFailed && guard_.OffsetOf(runId) != parser_.Stored().nextOffset) {
+            // A batch found the record moved on by another run: it was rolled
+            // back, and that run stores the rest.
+            messages_.Write(name + ": another import of this log is storing it");
+            return outcome;
+        }
+        guard_.Finish(runId, outcome.result);
         return outcome;
     }
 
@@ -329,7 +371,9 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
 
     const std::optional<std::string> blocked = SaidBeforeImport(options, messages);
     const bool schemaReady =
-        !blocked && (!options.initDb || CreateSchema(options.database, messages));
+        !blocked &&
+        (!options.initDb ||
+         CreateSchema(options.database, std::chrono::seconds(options.busyTimeout), messages));
     if (!schemaReady) {
         allDone = false;
     }

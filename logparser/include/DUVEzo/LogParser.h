@@ -1,6 +1,7 @@
 // Imports one binary SharePoint usage-log file into a report table.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,6 +109,9 @@ class KOLVE_PARSER_EXPORT LogParser {
     void SetWriteTurn(std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn);
     // The farm topology file; empty means KOLVE_FARM_FILE, then none.
     void SetFarmFile(std::string path);
+    // How long the import waits for an SQLite database another connection
+    // holds locked (see AdoConnection::SetBusyTimeout).
+    void SetBusyTimeout(std::chrono::milliseconds timeout);
     // Rows added by the last Parse call.
     std::uint64_t RowsAdded() const;
     // Of those, the rows the database has stored (counted at its commits),
@@ -127,6 +131,7 @@ class KOLVE_PARSER_EXPORT LogParser {
     std::string farmFile_;
     std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn_;
     std::uint64_t rowsAdded_ = 0;
+    std::chrono::milliseconds busyTimeout_{30000};
     bool disposed_ = false;
 };
 

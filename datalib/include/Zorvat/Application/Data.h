@@ -9,6 +9,7 @@
 // as DataError carrying the database's own message.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -124,6 +125,10 @@ class ZORVAT_DATA_EXPORT AdoConnection {
     // 1). Larger batches are faster; a lost server loses the batch in flight.
     void SetBatchSize(std::size_t rows);
     std::size_t BatchSize() const;
+    // How long a statement on an SQLite file waits for a lock another
+    // connection holds before it fails as "database is locked" (5 s unless
+    // set; set before Open). A server decides this itself.
+    void SetBusyTimeout(std::chrono::milliseconds timeout);
 
     // Runs a fixed statement of the library's own or the caller's code
     // (schema creation, bookkeeping). Never pass outside text here.
