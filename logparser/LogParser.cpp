@@ -216,7 +216,8 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
         // the rows. Writers that share a turn start a batch only once the
         // walker has its rows ready, so the turn is never held waiting.
         const std::size_t batch = connection->BatchSize();
-        const bool inTurn = static_cast<bool>(turn_);
+        // A server takes every job's rows at once: no turn to wait for.
+        const bool inTurn = turn_ && !connection->IsPostgres();
         RowQueue queue(inTurn ? batch / 2048 + 2 : 4);
         const WalkPlan plan{reader, filter, table.ColumnCount, record != nullptr, batch};
         WalkerThread walker(plan, queue);

@@ -59,6 +59,9 @@ struct TableInfo {
     std::string schema;  // empty where the engine has none (SQLite: main)
     std::string name;
     std::vector<std::string> columns;
+    // The server takes any text in every column: no constraint, index,
+    // trigger, rule, default or type other than text (see the writers).
+    bool refusesNone = false;
 };
 
 // Adds rows to one table. The backend may take the writer's session away

@@ -468,7 +468,14 @@ std::optional<TableInfo> PostgresBackend::FindTable(const TableReference& table)
     // The table of exactly that name first; a bare name also finds one whose
     // name differs only in case, as the SQL it stands for would.
     auto found = Query(
-        "SELECT c.oid::text, n.nspname, c.relname FROM pg_catalog.pg_class c "
+        "SELECT c.oid::text, n.nspname, c.relname, (c.relkind = 'r' AND NOT c.relrowsecurity "
+        "AND NOT c.relhasrules AND NOT c.relhastriggers AND NOT c.relhasindex "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conrelid = c.oid) "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid "
+        "AND a.attnum > 0 AND NOT a.attisdropped AND (a.attnotnull OR a.atthasdef "
+        "OR a.attgenerated <> '' OR a.atttypid <> 'pg_catalog.text'::pg_catalog.regtype)) "
+        "AND pg_catalog.current_setting('server_encoding') = 'UTF8')::text "
+        "FROM pg_catalog.pg_class c "
         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
         "WHERE c.relkind IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid) "
         "AND (c.relname = ? OR (?::boolean AND lower(c.relname) = lower(?))) "
@@ -480,6 +487,7 @@ std::optional<TableInfo> PostgresBackend::FindTable(const TableReference& table)
     TableInfo info;
     info.schema = *found[0][1];
     info.name = *found[0][2];
+    info.refusesNone = found[0][3] == "true";
     auto columns = Query(
         "SELECT attname FROM pg_catalog.pg_attribute "
         "WHERE attrelid = ?::oid AND attnum > 0 AND NOT attisdropped ORDER BY attnum",

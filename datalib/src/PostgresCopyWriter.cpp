@@ -20,7 +20,7 @@ constexpr int kMostRefusedRows = 16;
 }  // namespace
 
 PostgresCopyWriter::PostgresCopyWriter(PostgresBackend& backend, TableInfo table)
-    : backend_(&backend), table_(std::move(table)) {}
+    : backend_(&backend), table_(std::move(table)), keep_(!table_.refusesNone) {}
 
 // Columns the row leaves unset are left out of the COPY, so the table's
 // defaults apply to them. Rows of another shape start a COPY of their own.
@@ -185,7 +185,7 @@ void PostgresCopyWriter::TakeEnded(bool startNext) {
         }
         return;
     }
-    if (failure->RefusedRow() && PQstatus(backend_->Handle()) == CONNECTION_OK &&
+    if (failure->RefusedRow() && PQstatus(backend_->Handle()) == CONNECTION_OK && keep_ &&
         backend_->HasCommitHook()) {
         backend_->RollbackOpen();
         std::string message = failure->message + StoreBefore(ended_, failure->copyLine, rows_);
@@ -193,7 +193,7 @@ void PostgresCopyWriter::TakeEnded(bool startNext) {
         Ended();
         throw DataError(message);
     }
-    if (failure->RefusedRow() && PQstatus(backend_->Handle()) == CONNECTION_OK) {
+    if (failure->RefusedRow() && PQstatus(backend_->Handle()) == CONNECTION_OK && keep_) {
         std::string message = failure->message + StoreAllBut(ended_, failure->copyLine);
         ended_.clear();
         throw DataError(message);
@@ -221,6 +221,10 @@ void PostgresCopyWriter::Send() {
         Fail();
     }
     sent_ = batch_.size();
+    if (!keep_) {
+        batch_.clear();
+        sent_ = 0;
+    }
     // Reads what the server sent, so that a server gone away or a refused
     // row is noticed now and not only when the batch ends.
     if (!PQconsumeInput(connection) || PQstatus(connection) != CONNECTION_OK) {
@@ -240,7 +244,7 @@ void PostgresCopyWriter::Fail() {
 }
 
 void PostgresCopyWriter::Failed(const ServerFailure& failure) {
-    if (!failure.RefusedRow() || PQstatus(backend_->Handle()) != CONNECTION_OK) {
+    if (!failure.RefusedRow() || PQstatus(backend_->Handle()) != CONNECTION_OK || !keep_) {
         backend_->RollbackOpen();
         Lost(failure.message, rows_);
     }

@@ -50,9 +50,12 @@ class PostgresCopyWriter final : public RowWriter {
     TableInfo table_;
     std::string copySql_;  // for the columns of columns_
     std::vector<char> columns_;
-    // The whole batch in COPY text, one line per row, kept until the server
-    // has stored it: a refused row must not take the others with it.
+    // The batch in COPY text, one line per row. Kept whole until the server
+    // has stored it where a refused row must not take the others with it;
+    // into a table that refuses none only until sent (a failure there loses
+    // the batch, said so), so a batch costs a piece of memory, not its size.
     std::string batch_;
+    bool keep_;
     std::size_t sent_ = 0;
     std::size_t rows_ = 0;
     bool copying_ = false;  // the server is inside this batch's COPY

@@ -95,10 +95,12 @@ bool MayRefuseRows(std::string_view sql) {
 
 // Inserts into one table (or its stage) through a statement prepared once.
 // Into a table that refuses no row, rows go kGroupRows to a statement: the
-// engine's work per statement is then shared by all of them.
+// engine's work per statement is then shared by all of them. They are
+// handed kHandRows at a time to the connection's inserter thread.
 class SqliteRowWriter final : public RowWriter {
   public:
-    static constexpr std::size_t kGroupRows = 16;
+    static constexpr std::size_t kGroupRows = 64;
+    static constexpr std::size_t kHandRows = 16 * kGroupRows;
 
     SqliteRowWriter(SqliteBackend& backend, TableInfo table)
         : backend_(&backend), table_(std::move(table)), target_(backend.WriteTarget(table_)) {}
@@ -144,30 +146,43 @@ class SqliteRowWriter final : public RowWriter {
     }
 
     // The same, giving the engine's message instead; empty when stored.
+    // Whole groups go through the inserter; the rest, at most a group's
+    // worth at a batch end, row by row here once it has settled.
     std::string FlushKept() {
-        if (kept_ == 0) {
-            return {};
-        }
-        const std::size_t rows = kept_;
         std::string failure;
         try {
-            int rc = SQLITE_DONE;
-            if (rows == kGroupRows && perRow_ > 0) {
-                if (!group_) {
-                    group_ = backend_->Prepare(InsertSql(groupColumns_, kGroupRows));
+            KeptRows tail;
+            // A row of no values is a statement of its own (DEFAULT VALUES).
+            const std::size_t whole = perRow_ > 0 ? kept_.rows / kGroupRows * kGroupRows : 0;
+            if (whole < kept_.rows) {
+                const std::size_t first = whole * perRow_;
+                const std::size_t cut =
+                    first < kept_.spans.size() ? kept_.spans[first].at : kept_.text.size();
+                tail.text.assign(kept_.text, cut, std::string::npos);
+                for (std::size_t k = whole * perRow_; k < kept_.spans.size(); ++k) {
+                    tail.spans.push_back({kept_.spans[k].at - cut, kept_.spans[k].size});
                 }
-                rc = Run(group_.get(), 0, rows);
-            } else {
+                tail.rows = kept_.rows - whole;
+                kept_.text.resize(cut);
+                kept_.spans.resize(whole * perRow_);
+                kept_.rows = whole;
+            }
+            if (whole > 0) {
+                Hand();
+            }
+            failure = backend_->SettleQuietly();
+            if (failure.empty() && tail.rows > 0) {
                 if (!insert_ || columns_ != groupColumns_) {
                     PrepareSingle(groupColumns_);
                 }
-                for (std::size_t r = 0; r < rows && rc == SQLITE_DONE; ++r) {
-                    rc = Run(insert_.get(), r, 1);
+                int rc = SQLITE_DONE;
+                for (std::size_t r = 0; r < tail.rows && rc == SQLITE_DONE; ++r) {
+                    rc = Run(insert_.get(), tail, r);
                 }
                 bound_.assign(bound_.size(), Bound{});
-            }
-            if (rc != SQLITE_DONE) {
-                failure = sqlite3_errmsg(backend_->Handle());
+                if (rc != SQLITE_DONE) {
+                    failure = sqlite3_errmsg(backend_->Handle());
+                }
             }
         } catch (const DataError& e) {
             failure = e.what();
@@ -177,11 +192,7 @@ class SqliteRowWriter final : public RowWriter {
     }
 
     // The kept rows go with a batch that is not stored.
-    void Drop() {
-        kept_ = 0;
-        keptText_.clear();
-        keptSpans_.clear();
-    }
+    void Drop() { kept_.Clear(); }
 
     void Finish() override {
         if (!backend_) {
@@ -212,6 +223,7 @@ class SqliteRowWriter final : public RowWriter {
             PrepareSingle(row.isSet);
         }
         backend_->BeforeRow(target_.staged);
+        backend_->Settle();  // another record set's rows may be going in
         sqlite3_stmt* s = insert_.get();
         int slot = 0;
         for (std::size_t i = 0; i < row.text.size(); ++i) {
@@ -241,13 +253,14 @@ class SqliteRowWriter final : public RowWriter {
         sqlite3_reset(s);
     }
 
-    // A copy of the row's values until its group is full.
+    // A copy of the row's values until they are handed over.
     void Keep(const RowValues& row) {
-        if (kept_ > 0 && row.isSet != groupColumns_) {
+        if (row.isSet != groupColumns_) {
+            // Rows of another shape wait until those handed over are in.
             Flush();
         }
         backend_->BeforeRow(target_.staged);
-        if (kept_ == 0 && row.isSet != groupColumns_) {
+        if (row.isSet != groupColumns_) {
             groupColumns_ = row.isSet;
             perRow_ = static_cast<std::size_t>(
                 std::count(groupColumns_.begin(), groupColumns_.end(), char{1}));
@@ -255,21 +268,37 @@ class SqliteRowWriter final : public RowWriter {
         }
         for (std::size_t i = 0; i < row.text.size(); ++i) {
             if (row.isSet[i]) {
-                keptSpans_.push_back({keptText_.size(), row.text[i].size()});
-                keptText_ += row.text[i];
+                kept_.spans.push_back({kept_.text.size(), row.text[i].size()});
+                kept_.text += row.text[i];
             }
         }
-        if (++kept_ == kGroupRows) {
+        if (++kept_.rows == kHandRows && perRow_ > 0) {
+            Hand();
+        } else if (kept_.rows == kGroupRows && perRow_ == 0) {
             Flush();
         }
     }
 
-    // Binds kept rows [first, first + rows) to a statement and runs it.
-    int Run(sqlite3_stmt* s, std::size_t first, std::size_t rows) {
+    // The kept rows, whole groups of them, to the connection's inserter.
+    void Hand() {
+        if (!group_) {
+            backend_->Settle();
+            group_ = backend_->Prepare(InsertSql(groupColumns_, kGroupRows));
+        }
+        SqliteGroupInserter& inserter = backend_->Inserter();
+        if (!inserter.Submit(std::move(kept_), group_.get(), kGroupRows, perRow_)) {
+            kept_.Clear();
+            backend_->Settle();  // raises the failure: the batch is lost
+        }
+        kept_ = inserter.Spare();
+    }
+
+    // Binds kept row `row` of `rows` to a one-row statement and runs it.
+    int Run(sqlite3_stmt* s, const KeptRows& rows, std::size_t row) {
         int slot = 0;
-        for (std::size_t k = first * perRow_; k < (first + rows) * perRow_; ++k) {
-            const Span& span = keptSpans_[k];
-            sqlite3_bind_text(s, ++slot, keptText_.data() + span.at, static_cast<int>(span.size),
+        for (std::size_t k = row * perRow_; k < (row + 1) * perRow_; ++k) {
+            const KeptRows::Span& span = rows.spans[k];
+            sqlite3_bind_text(s, ++slot, rows.text.data() + span.at, static_cast<int>(span.size),
                               SQLITE_STATIC);
         }
         const int rc = sqlite3_step(s);
@@ -315,9 +344,6 @@ class SqliteRowWriter final : public RowWriter {
         const char* data = nullptr;
         std::uint64_t version = 0;
     };
-    struct Span {
-        std::size_t at, size;
-    };
 
     SqliteBackend* backend_;  // not owned; cleared when the backend lets go
     TableInfo table_;
@@ -325,12 +351,10 @@ class SqliteRowWriter final : public RowWriter {
     SqliteStatement insert_;  // one row, for the columns of columns_
     std::vector<char> columns_;
     std::vector<Bound> bound_;
-    // Rows kept for a group: their set columns' texts one after another.
+    // Rows kept until they are handed to the inserter.
     SqliteStatement group_;  // kGroupRows rows, for groupColumns_
     std::vector<char> groupColumns_;
-    std::string keptText_;
-    std::vector<Span> keptSpans_;
-    std::size_t kept_ = 0;
+    KeptRows kept_;
     std::size_t perRow_ = 0;  // set columns of groupColumns_
 };
 
@@ -445,6 +469,7 @@ bool SqliteBackend::Close() {
         writer->Detach();
     }
     writers_.clear();
+    inserter_.reset();
     stages_.clear();
     stageAttached_ = false;
     begin_.reset();
@@ -473,6 +498,7 @@ void SqliteBackend::Raise() const {
 }
 
 SqliteStatement SqliteBackend::Prepare(std::string_view sql) {
+    Settle();
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
@@ -493,6 +519,24 @@ void SqliteBackend::Run(sqlite3_stmt* statement) {
     sqlite3_reset(statement);
 }
 
+SqliteGroupInserter& SqliteBackend::Inserter() {
+    if (!inserter_) {
+        inserter_ = std::make_unique<SqliteGroupInserter>(db_.get());
+    }
+    return *inserter_;
+}
+
+std::string SqliteBackend::SettleQuietly() {
+    return inserter_ ? inserter_->Settle() : std::string();
+}
+
+void SqliteBackend::Settle() {
+    if (std::string failure = SettleQuietly(); !failure.empty()) {
+        AbandonBatch();
+        throw DataError(failure + " (the rows since the last commit were not stored)");
+    }
+}
+
 void SqliteBackend::TakeTurn() {
     if (turn_ && !turnHeld_) {
         turnHeld_ = std::unique_lock<WriteTurn>(*turn_);
@@ -510,6 +554,7 @@ void SqliteBackend::BeginInFile() {
     if (txn_ == Txn::kFile) {
         return;
     }
+    Settle();
     if (txn_ == Txn::kStage) {
         // The stages keep their rows until the batch copies them.
         Run(commit_.get());
@@ -527,6 +572,7 @@ void SqliteBackend::BeginInFile() {
 
 void SqliteBackend::BeforeRow(bool staged) {
     if (!inBatch_) {
+        Settle();
         if (staged) {
             Run(beginStage_.get());
             txn_ = Txn::kStage;
@@ -556,6 +602,7 @@ bool SqliteBackend::AfterFailedRow() {
 }
 
 void SqliteBackend::AbandonBatch() {
+    SettleQuietly();  // what it was storing goes with the batch
     if (db_ && !sqlite3_get_autocommit(db_.get())) {
         sqlite3_step(rollback_.get());
         sqlite3_reset(rollback_.get());
@@ -603,6 +650,9 @@ void SqliteBackend::CommitBatch() {
                 throw DataError(failure);
             }
         }
+        if (std::string failure = SettleQuietly(); !failure.empty()) {
+            throw DataError(failure);
+        }
         // Staged rows reach the file only now, under the turn: it is held
         // for the copy and the commit, not for every row.
         BeginInFile();
@@ -632,6 +682,7 @@ void SqliteBackend::CommitBatch() {
 }
 
 void SqliteBackend::RunInBatch(const AdoConnection::Statement& statement) {
+    Settle();
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db_.get(), statement.sql.data(),
                                 static_cast<int>(statement.sql.size()), &raw, nullptr);
@@ -819,6 +870,7 @@ std::vector<AdoConnection::Row> SqliteBackend::Query(
 }
 
 std::optional<TableInfo> SqliteBackend::FindTable(const TableReference& table) {
+    Settle();
     // Names compare without regard to case, as the engine's own do.
     SqliteStatement find = Prepare(
         "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
@@ -850,6 +902,7 @@ std::optional<TableInfo> SqliteBackend::FindTable(const TableReference& table) {
 }
 
 SqliteBackend::Target SqliteBackend::WriteTarget(const TableInfo& table) {
+    Settle();
     // A row must be refused at its own Write, where the caller can stop at
     // it: rows go in groups only into a table that refuses none (no key,
     // index, trigger, foreign key, NOT NULL or anything like a CHECK). And a

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Backend.h"
+#include "SqliteGroupInserter.h"
 
 namespace Zorvat::Application::Data {
 
@@ -73,6 +74,12 @@ class SqliteBackend final : public AdoConnection::Backend {
     // After a row went into a stage: the batch copies that stage.
     void Staged(std::size_t stage) { stages_[stage].hasRows = true; }
     void Forget(SqliteRowWriter* writer);
+    // The thread that runs the writers' grouped inserts; Settle waits for
+    // it before anything else uses the connection, and loses the batch
+    // (raising) when one of them failed. SettleQuietly gives the failure.
+    SqliteGroupInserter& Inserter();
+    void Settle();
+    std::string SettleQuietly();
     // Runs a statement inside the open batch, without committing it.
     void RunInBatch(const AdoConnection::Statement& statement);
     SqliteStatement Prepare(std::string_view sql);
@@ -97,6 +104,7 @@ class SqliteBackend final : public AdoConnection::Backend {
 
     std::string path_;
     SqliteHandle db_;
+    std::unique_ptr<SqliteGroupInserter> inserter_;  // ended before db_
     SqliteStatement begin_, beginStage_, commit_, rollback_;
     // Held from a transaction's start to its end when a turn is shared.
     std::unique_lock<WriteTurn> turnHeld_;

@@ -132,6 +132,57 @@ TEST_P(SharedTurnTest, ABatchThatCannotBeStoredIsLostWhole) {
     EXPECT_EQ(told, (std::vector<std::uint64_t>{40, 5}));
 }
 
+// Large batches go into a table that refuses none while a keyed table of
+// the same connection takes its rows one by one in between; then a batch
+// whose rows cannot all be stored is lost whole, however many were handed
+// on before the failure, and the batches before it stay.
+TEST_P(SharedTurnTest, LargeBatchesBesideAKeyedTableAndOneLostWhole) {
+    TestConnection connection(db_);
+    ASSERT_TRUE(connection.Open());
+    connection.Execute(
+        "CREATE TABLE t (a TEXT, note TEXT); CREATE TABLE keyed (id INTEGER "
+        "PRIMARY KEY, a TEXT)");
+    connection.SetBatchSize(5000);
+    {
+        AdoRecordset grouped(connection), keyed(connection);
+        ASSERT_TRUE(grouped.Open("SELECT * FROM t"));
+        ASSERT_TRUE(keyed.Open("SELECT * FROM keyed"));
+        for (int n = 0; n < 12000; n += 1500) {
+            AddRows(grouped, n, n + 1500);
+            AddRows(keyed, n, n + 1);
+        }
+    }
+    EXPECT_EQ(connection.Query("SELECT count(*), count(DISTINCT a), sum(CAST(a AS INTEGER)) "
+                               "FROM t"),
+              (Rows{{"12000", "12000", std::to_string(11999 * 12000 / 2)}}));
+    EXPECT_EQ(connection.Query("SELECT count(*) FROM keyed"), (Rows{{"8"}}));
+
+    const std::string pages = connection.Query("PRAGMA page_count").at(0).at(0).value();
+    connection.Query("PRAGMA max_page_count = " + std::to_string(std::stoi(pages) + 40));
+    AdoRecordset rs(connection);
+    ASSERT_TRUE(rs.Open("SELECT * FROM t"));
+    const std::string note(600, 'x');
+    std::string raised;
+    try {
+        for (int n = 0; n < 4000; ++n) {
+            rs.AddNew();
+            rs.Fields("a") = "lost";
+            rs.Fields("note") = note;
+            rs.Update();
+        }
+        rs.Close();
+    } catch (const DataError& e) {
+        raised = e.what();
+    }
+    EXPECT_NE(raised.find("not stored"), std::string::npos) << raised;
+    connection.Query("PRAGMA max_page_count = 1000000");
+    AdoRecordset after(connection);
+    ASSERT_TRUE(after.Open("SELECT * FROM t"));
+    AddRows(after, 0, 3);
+    after.Close();
+    EXPECT_EQ(connection.Query("SELECT count(*), count(note) FROM t"), (Rows{{"12003", "0"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, SharedTurnTest,
                          ::testing::Values(Engine::Sqlite, Engine::SqliteSharedTurn),
                          [](const auto& info) { return datalib_test::EngineName(info.param); });
