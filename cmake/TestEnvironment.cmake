@@ -1,7 +1,7 @@
 # The environment every test runs in, so that plain ctest works as well as
 # ./run test.
 set(KOLVE_TEST_ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;KOLVE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KOLVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${PROJECT_BINARY_DIR}/xdg-runtime;KOLVE_BIN_DIR=${PROJECT_BINARY_DIR}/bin;KOLVE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
 # kolve_test_launcher(<target>): a test program that gtest_discover_tests lists
 # runs under `cmake -E env` with that environment, for the listing too. (The
@@ -17,6 +17,6 @@ function(kolve_test_environment)
   set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${KOLVE_TEST_ENVIRONMENT}")
 endfunction()
 
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)
-file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/xdg-runtime)
+file(CHMOD ${PROJECT_BINARY_DIR}/xdg-runtime
      DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
