@@ -1,14 +1,22 @@
 #include "platform/base/UiThread.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QThread>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/base/PlatformError.h"
 #include "platform/base/PlatformState.h"
@@ -18,6 +26,8 @@ namespace KOLVEPreview {
 namespace {
 
 constexpr int kErrCannotCreateObject = 429;
+const auto kCallEvent = static_cast<QEvent::Type>(QEvent::User + 0x4b50);
+const auto kStopEvent = static_cast<QEvent::Type>(QEvent::User + 0x4b51);
 
 thread_local PlatformState* tBorrowedPlatform = nullptr;
 thread_local void* tBorrowedRecord = nullptr;
@@ -55,6 +65,33 @@ bool NoDisplayToReach() {
     return !set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
 }
 
+// Qt warns on standard error when XDG_RUNTIME_DIR is not set, then uses
+// <temp>/runtime-<user>. Only when the library makes the application itself
+// does it name that folder in the environment, made private as Qt wants it, so
+// the host's standard error stays its own. qputenv takes Qt's lock on the
+// environment, which every read of Qt's takes too.
+void NameRuntimeFolder() {
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        return;
+    }
+    std::string user = std::to_string(geteuid());
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+        user = found->pw_name;
+    }
+    const QByteArray folder =
+        QFile::encodeName(QDir::tempPath()) + "/runtime-" + QByteArray::fromStdString(user);
+    struct stat info {};
+    if (mkdir(folder.constData(), 0700) != 0 &&
+        (lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+         info.st_uid != geteuid() || (info.st_mode & 0777) != 0700)) {
+        return;  // not a folder Qt would take: leave its warning to it
+    }
+    qputenv("XDG_RUNTIME_DIR", folder);
+}
+
 // The user-interface thread: the host's application thread, or ours.
 class UiThread {
   public:
@@ -82,6 +119,8 @@ class UiThread {
             }
             context_ = host;
             thread_ = host->thread();
+            receiver_ = new CallReceiver(*this);
+            receiver_->moveToThread(thread_);
             return;
         }
         worker_ = std::thread([this] { Run(); });
@@ -113,42 +152,52 @@ class UiThread {
             job();
             return;
         }
-        struct Call {
-            std::mutex mutex;
-            std::condition_variable done;
-            bool finished = false;
-            std::exception_ptr failure;
-        };
         auto call = std::make_shared<Call>();
-        PlatformState* platform = &PlatformState::ForThisThread();
-        void* record = tOwnRecord;
-        auto carried = [call, &job, platform, record] {
-            {
-                Borrowing borrowed(platform, record);
-                try {
-                    job();
-                } catch (...) {
-                    call->failure = std::current_exception();
-                }
-            }
-            std::lock_guard lock(call->mutex);
-            call->finished = true;
-            call->done.notify_one();
-        };
+        call->job = &job;
+        call->platform = &PlatformState::ForThisThread();
+        call->record = tOwnRecord;
         {
+            // The call goes through a queue of ours, under a lock the thread
+            // checker sees; Qt's event only says there is one.
             std::lock_guard lock(mutex_);
             if (!accepting_) {
                 throw PlatformError(
                     kErrCannotCreateObject,
                     QStringLiteral("The print side's user-interface thread has ended"));
             }
-            QMetaObject::invokeMethod(context_, carried, Qt::QueuedConnection);
+            calls_.push_back(call);
+            QCoreApplication::postEvent(receiver_, new QEvent(kCallEvent));
         }
         std::unique_lock lock(call->mutex);
         call->done.wait(lock, [&] { return call->finished; });
         if (call->failure) {
             std::rethrow_exception(call->failure);
         }
+    }
+
+    // On the user-interface thread: the oldest waiting call. A modal loop
+    // inside it runs the calls that come meanwhile.
+    void RunNextCall() {
+        std::shared_ptr<Call> call;
+        {
+            std::lock_guard lock(mutex_);
+            if (calls_.empty()) {
+                return;
+            }
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        {
+            Borrowing borrowed(call->platform, call->record);
+            try {
+                (*call->job)();
+            } catch (...) {
+                call->failure = std::current_exception();
+            }
+        }
+        std::lock_guard lock(call->mutex);
+        call->finished = true;
+        call->done.notify_one();
     }
 
   private:
@@ -159,6 +208,7 @@ class UiThread {
         static char platformOption[] = "-platform";
         static char offscreen[] = "offscreen";
         static char* argv[] = {name, nullptr, nullptr, nullptr};
+        NameRuntimeFolder();
         if (NoDisplayToReach()) {
             argv[1] = platformOption;
             argv[2] = offscreen;
@@ -177,6 +227,7 @@ class UiThread {
             std::lock_guard lock(mutex_);
             context_ = app;
             thread_ = app->thread();
+            receiver_ = new CallReceiver(*this);
         }
         started_.notify_all();
         app->exec();
@@ -196,8 +247,7 @@ class UiThread {
             }
             accepting_ = false;
             ended_ = true;
-            QMetaObject::invokeMethod(
-                context_, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            QCoreApplication::postEvent(receiver_, new QEvent(kStopEvent));
         }
         worker_.join();
     }
@@ -205,6 +255,40 @@ class UiThread {
     struct StopAtUnload {
         ~StopAtUnload();
     };
+
+    struct Call {
+        const std::function<void()>* job = nullptr;
+        PlatformState* platform = nullptr;
+        void* record = nullptr;
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr failure;
+    };
+
+    // Lives on the user-interface thread and takes the calls' events there.
+    class CallReceiver final : public QObject {
+      public:
+        explicit CallReceiver(UiThread& ui) : ui_(ui) {}
+        bool event(QEvent* event) override {
+            if (event->type() == kStopEvent) {
+                QCoreApplication::exit(0);
+                return true;
+            }
+            if (event->type() != kCallEvent) {
+                return QObject::event(event);
+            }
+            ui_.RunNextCall();
+            return true;
+        }
+
+      private:
+        UiThread& ui_;
+    };
+
+    std::deque<std::shared_ptr<Call>> calls_;
+    // Never destroyed, as the application it works beside.
+    CallReceiver* receiver_ = nullptr;
 
     std::mutex mutex_;
     std::condition_variable started_;
