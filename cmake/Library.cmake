@@ -17,7 +17,7 @@ function(kolve_shared_library target)
     INSTALL_RPATH "$ORIGIN")
   # An undefined symbol is a link error of the library, not of its host
   # (the sanitizers' runtime comes with the executable).
-  if(NOT KOLVE_SANITIZE)
+  if(NOT KOLVE_SANITIZE AND NOT KOLVE_TSAN)
     target_link_options(${target} PRIVATE LINKER:--no-undefined)
   endif()
 endfunction()

@@ -1,11 +1,19 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer for the project's own
-# targets (KOLVE_SANITIZE).
+# targets (KOLVE_SANITIZE), or ThreadSanitizer (KOLVE_TSAN): not both, the
+# runtimes exclude each other.
 set(KOLVE_SANITIZER_COMPILE_OPTIONS "")
 set(KOLVE_SANITIZER_LINK_OPTIONS "")
 if(KOLVE_SANITIZE)
   set(KOLVE_SANITIZER_COMPILE_OPTIONS
       -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   set(KOLVE_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
+endif()
+if(KOLVE_TSAN)
+  if(KOLVE_SANITIZE)
+    message(FATAL_ERROR "KOLVE_TSAN and KOLVE_SANITIZE cannot be on together")
+  endif()
+  set(KOLVE_SANITIZER_COMPILE_OPTIONS -fsanitize=thread -fno-omit-frame-pointer)
+  set(KOLVE_SANITIZER_LINK_OPTIONS -fsanitize=thread)
 endif()
 
 # kolve_apply_target_flags(<dir>): puts the warning and sanitizer options on

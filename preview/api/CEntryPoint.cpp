@@ -217,6 +217,10 @@ int32_t KOLVEPreview_SetPrinterPaper(int32_t paperSize, int32_t orientation) {
     return Run(nullptr, [&] { KOLVEPreview::SetPrinterPaper(paperSize, orientation); });
 }
 
+void KOLVEPreview_SetSilentPrint(int32_t silent) {
+    KOLVEPreview::SetSilentPrint(silent != 0);
+}
+
 void KOLVEPreview_SetMessageHandler(kolve_message_handler handler, void* context) {
     try {
         KOLVEPreview::SetMessageBoxHandler(HandlerOf(handler, context));

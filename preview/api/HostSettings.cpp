@@ -69,6 +69,10 @@ void SetPageNumberPosition(const QString& position) {
     s.bRecalcPages = true;
 }
 
+void SetSilentPrint(bool silent) {
+    Settings().bSilentPrint = silent;
+}
+
 bool PrinterSelected() {
     return Settings().bPrinterSelected;
 }

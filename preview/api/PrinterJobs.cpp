@@ -5,6 +5,7 @@
 #include "core/LogError.h"
 #include "core/Numeric.h"
 #include "core/PrintControlVariables.h"
+#include "core/UiCalls.h"
 #include "engine/PrintDialogModule.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/print/Printers.h"
@@ -27,6 +28,19 @@ bool HasSourceGrid() {
     return false;
 }
 
+void ShowPreviewHere() {
+    Catching(PrinterSource("ShowPreview"), [] {
+        PrintControlVariables& s = Settings();
+        s.strAction = QStringLiteral("show preview");
+        if (!HasSourceGrid()) {
+            return;
+        }
+        s.bPreviewMode = true;
+        s.iFixedRows = ToInteger(s.objSourceGrid->FixedRows());
+        s.frmPreview().ShowModal();
+    });
+}
+
 }  // namespace
 
 bool IPrinter::HasPrinter() {
@@ -40,16 +54,9 @@ std::optional<bool> IPrinter::IsDefaultPrinter() {
 }
 
 void IPrinter::ShowPreview() {
-    Catching(PrinterSource("ShowPreview"), [] {
-        PrintControlVariables& s = Settings();
-        s.strAction = QStringLiteral("show preview");
-        if (!HasSourceGrid()) {
-            return;
-        }
-        s.bPreviewMode = true;
-        s.iFixedRows = ToInteger(s.objSourceGrid->FixedRows());
-        s.frmPreview().ShowModal();
-    });
+    // The preview is a window through and through: all of it runs on the
+    // user-interface thread, with this thread's record.
+    OnUiThread([] { ShowPreviewHere(); });
 }
 
 void IPrinter::PrintReport(bool PrintDialog) {
@@ -61,14 +68,20 @@ void IPrinter::PrintReport(bool PrintDialog) {
         }
         if (PrintDialog) {
             s.bPrinterSelected = false;
-            ShowPrinterDlg(s.frmPreview(), kPrintSetupFlags);
+            OnUiThread([&] { ShowPrinterDlg(s.frmPreview(), kPrintSetupFlags); });
             if (!s.bPrinterSelected) {
                 return;
             }
         }
         s.bPreviewMode = false;
         s.iFixedRows = ToInteger(s.objSourceGrid->FixedRows());
-        s.frmPrintStatus().ShowModal();
+        // The pages are drawn on this thread; a status window is shown by the
+        // user-interface thread.
+        if (s.bSilentPrint) {
+            s.frmPrintStatus().PrintSilently();
+        } else {
+            s.frmPrintStatus().ShowModal();
+        }
     });
 }
 

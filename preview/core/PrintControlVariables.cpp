@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "platform/base/UiThread.h"
+
 namespace KOLVEPreview {
 
 namespace {
@@ -43,13 +45,22 @@ Window& MakeOnFirstUse(std::unique_ptr<Window>& slot,
 }  // namespace
 
 PrintControlVariables& PrintControlVariables::ForThisThread() {
+    if (void* borrowed = BorrowedRecord()) {
+        return *static_cast<PrintControlVariables*>(borrowed);
+    }
     thread_local PrintControlVariables record;
     return record;
 }
 
-PrintControlVariables::PrintControlVariables() = default;
+PrintControlVariables::PrintControlVariables() {
+    RegisterThreadRecord(this);
+}
 
-PrintControlVariables::~PrintControlVariables() = default;
+PrintControlVariables::~PrintControlVariables() {
+    // Windows first: a carried window still reads the record while it goes.
+    ReleaseWindows();
+    RegisterThreadRecord(nullptr);
+}
 
 void PrintControlVariables::Reset() {
     ReleaseWindows();

@@ -69,7 +69,8 @@ struct PrintSettingsFields {
 
 class PrintControlVariables : public PrintSettingsFields {
   public:
-    // This thread's record, made on first use.
+    // This thread's record, made on first use; inside a call carried to the
+    // user-interface thread, the record of the thread that made the call.
     static PrintControlVariables& ForThisThread();
 
     PrintControlVariables();
@@ -90,6 +91,10 @@ class PrintControlVariables : public PrintSettingsFields {
     // Whether the instance exists, without making it.
     bool HasPreviewWindow() const { return preview_ != nullptr; }
     bool HasPrintStatusWindow() const { return printStatus_ != nullptr; }
+
+    // The host asked for prints without a status window (SetSilentPrint); a
+    // setting of the host's, so Reset leaves it.
+    bool bSilentPrint = false;
 
     void SetWindowFactory(WindowFactory factory);
     // Whether a factory (even an empty one) was registered on this thread.

@@ -76,6 +76,13 @@ class PrintStatusWindow : public FormWindow {
     // The hidden working grid and picture box of every printed page.
     virtual GridControl& SData() = 0;
     virtual PictureBox& pbSource() = 0;
+
+    // The window's MousePointer (the hourglass while the job runs).
+    virtual void SetWindowPointer(int /*pointer*/) {}
+
+    // The job with no window shown, started at once: for hosts that ask for
+    // a silent print. Where there is no window to leave out, it is ShowModal.
+    virtual void PrintSilently() { ShowModal(); }
 };
 
 // frmPageSettings and frmPageSelection: shown modally; they leave their

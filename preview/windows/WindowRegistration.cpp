@@ -1,6 +1,8 @@
 #include "windows/WindowRegistration.h"
 
 #include "core/PrintControlVariables.h"
+#include "platform/base/UiThread.h"
+#include "windows/CarriedWindows.h"
 #include "windows/frmPageSelection.h"
 #include "windows/frmPageSettings.h"
 #include "windows/frmPreview.h"
@@ -18,7 +20,8 @@ WindowFactory PreviewWindowFactory() {
 }
 
 void RegisterPreviewWindows() {
-    RegisterWindowFactory(PreviewWindowFactory());
+    // Off the user-interface thread the windows are carried there.
+    RegisterWindowFactory(IsUiThread() ? PreviewWindowFactory() : CarriedWindowFactory());
 }
 
 void EnsurePreviewWindows() {

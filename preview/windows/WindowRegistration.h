@@ -9,7 +9,8 @@ namespace KOLVEPreview {
 
 WindowFactory PreviewWindowFactory();
 
-// Registers PreviewWindowFactory() for the calling thread.
+// Registers the windows for the calling thread: PreviewWindowFactory() on the
+// user-interface thread, CarriedWindowFactory() on any other.
 void RegisterPreviewWindows();
 
 // The same, unless the calling thread registered a factory already (a

@@ -5,9 +5,9 @@
 
 #include "core/LogError.h"
 #include "core/PrintControlVariables.h"
-#include "engine/PageLayout.h"
-#include "engine/PrintGeneralFucntions.h"
+#include "platform/forms/Screen.h"
 #include "platform/print/Printers.h"
+#include "windows/PrintJob.h"
 
 namespace KOLVEPreview {
 
@@ -53,7 +53,7 @@ void frmPrintStatus::CreateControls(QWidget& client) {
     AtLeastOneLineHigh(*c.lblStatus);
     c.ProgBar = new ProgressBar(&client);
     twips::Place(*c.ProgBar, 120, 840, 4455, 255);
-    c.Timer1 = &AddTimer(client, 1000, false);
+    c.Timer1 = &AddTimer(client, kStartDelayMs, false);
     c.pbSource.SetAutoSize(true);
     c.pbSource.SetVisible(false);
     On(*c.Timer1, &QTimer::timeout, [this] { Timer1_Timer(); });
@@ -72,46 +72,69 @@ void frmPrintStatus::OnLoad() {
 void frmPrintStatus::OnActivate() {
     Controls& c = Loaded();
     c.lblStatus->repaint();
-    c.Timer1->SetEnabled(true);
+    // The tick's delay only lets the window paint: where nothing is seen, the
+    // job starts as soon as the modal loop runs.
+    if (Screen::WindowsAreSeen()) {
+        c.Timer1->SetEnabled(true);
+    } else if (bPrintPending) {
+        // Not once the window is gone: an Escape may come first.
+        QTimer::singleShot(0, c.Timer1, [this] {
+            if (IsLoaded()) {
+                Timer1_Timer();
+            }
+        });
+    }
 }
 
 void frmPrintStatus::Timer1_Timer() {
     if (!bPrintPending) {
         return;
     }
-    const bool done = Catching(Source("Timer"), [this] {
-        PrintControlVariables& s = Settings();
-        Controls& c = Loaded();
-        SetMousePointer(kPointerHourglass);
-        c.Timer1->SetEnabled(false);
-        bPrintPending = false;
-        printing_ = true;
-        struct JobEnd {
-            bool& flag;
-            ~JobEnd() { flag = false; }
-        } jobEnd{printing_};
-
-        CalculagePrintDataSettings();
-        if (s.iLayoutMode == LayoutMode::kOnePage && s.iTotalPages == 1) {
-            c.lblStatus->setText(QStringLiteral("Page 1 of 1 is Printing"));
-            c.ProgBar->SetValue(c.ProgBar->Max() / 2);
-            Printer& printer = Printers::Current();
-            printer.SetFontName(s.strPrinterFont);
-            PrintPageNo(1);
-            PrintReportHeader();
-            const DataInfoRec r = s.DataInfo(s.iCurrPage);
-            SendDataToPrinter(c.SData, c.pbSource, r.sSCol, r.sECol, r.sSRow, r.sERow);
-            printer.EndDoc();
-            QCoreApplication::processEvents();
-        } else {
-            PrintAllPages(c.SData, c.pbSource);
-        }
-        SetMousePointer(kPointerDefault);
-    });
+    Controls& c = Loaded();
+    c.Timer1->SetEnabled(false);
+    bPrintPending = false;
+    printing_ = true;
+    RunPrintJob(*this, c.SData, c.pbSource);
     printing_ = false;
-    (void)done;  // reported; the window goes either way
     Form::Unload();
     QCoreApplication::processEvents();
+}
+
+bool frmPrintStatus::OpenForJobElsewhere(bool showWindow) {
+    Load();
+    if (!IsLoaded()) {
+        return false;  // its load failed, and said so
+    }
+    bPrintPending = false;
+    printing_ = true;
+    // A window nobody can see is not shown at all.
+    if (!showWindow || !Screen::WindowsAreSeen()) {
+        return false;
+    }
+    Show();
+    if (IsLoaded()) {
+        Loaded().Timer1->SetEnabled(false);
+    }
+    return IsLoaded();
+}
+
+void frmPrintStatus::CloseAfterJobElsewhere() {
+    printing_ = false;
+    Form::Unload();
+}
+
+void frmPrintStatus::PrintSilently() {
+    // The work surfaces come with the load; nothing is shown, so nothing waits.
+    Load();
+    if (!bPrintPending) {
+        return;
+    }
+    bPrintPending = false;
+    printing_ = true;
+    Controls& c = Loaded();
+    RunPrintJob(*this, c.SData, c.pbSource);
+    printing_ = false;
+    Form::Unload();
 }
 
 void frmPrintStatus::OnKeyDown(int& keyCode, int) {

@@ -35,6 +35,7 @@ class frmPrintStatus final : public Form, public PrintStatusWindow {
     void SetProgressValue(double value) override;
     GridControl& SData() override;
     PictureBox& pbSource() override;
+    void SetWindowPointer(int pointer) override { SetMousePointer(pointer); }
 
     QLabel& lblStatus();
     ProgressBar& ProgBar();
@@ -44,6 +45,21 @@ class frmPrintStatus final : public Form, public PrintStatusWindow {
 
     // The tick's work; the timer calls it (tests may too).
     void Timer1_Timer();
+
+    // The job without the window: the work surfaces are loaded, nothing is
+    // shown, and the job runs at once.
+    void PrintSilently() override;
+
+    // For a job that runs on another thread (the page drawing goes on there):
+    // loads the window and, when asked and someone can see it, shows it
+    // without the timer; true when shown, so the job waits the start delay.
+    // False for a load that failed too: IsLoaded() tells them apart.
+    bool OpenForJobElsewhere(bool showWindow);
+    // Unloads the window once that job has ended.
+    void CloseAfterJobElsewhere();
+
+    // What the start timer waits: the time the window needs to paint.
+    static constexpr int kStartDelayMs = 1000;
 
   protected:
     void CreateControls(QWidget& client) override;

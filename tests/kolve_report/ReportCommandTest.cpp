@@ -185,6 +185,17 @@ class ReportCommand : public ::testing::Test {
 // twips and starts at (18 pt, 18 pt).
 constexpr double kMargin = 18;
 
+TEST_F(ReportCommand, QuietPrintsTheSamePagesWithNoWindow) {
+    WriteFile(Path("r.csv"), NumberedCsv(300));
+    const RunResult shown = Report({"--csv", Path("r.csv"), "--pdf", Path("shown.pdf")});
+    const RunResult quiet = Report({"--csv", Path("r.csv"), "--pdf", Path("quiet.pdf"), "--quiet"});
+    ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
+    ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_GT(PdfPageCount(Path("quiet.pdf")), 1);
+    EXPECT_EQ(PdfPageCount(Path("quiet.pdf")), PdfPageCount(Path("shown.pdf")));
+}
+
 TEST_F(ReportCommand, PagesOfAFewHundredRows) {
     WriteFile(Path("r.csv"), NumberedCsv(300));
     const RunResult r =

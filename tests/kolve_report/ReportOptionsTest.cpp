@@ -73,6 +73,7 @@ TEST(ReportOptions, BadLinesAreRefused) {
         {"--db", "d", "--pdf", "o.pdf"},  // no table
         good + QStringList{"--printer", "P"},
         {"--csv", "a.csv", "--preview", "--dialog"},
+        {"--csv", "a.csv", "--preview", "--quiet"},
         good + QStringList{"--bogus"},
         good + QStringList{"stray"},
         good + QStringList{"--title1"},  // value missing

@@ -1,4 +1,7 @@
 // The print status window of a direct print.
+#include <KOLVEPreview/HostSettings.h>
+
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 
@@ -29,23 +32,26 @@ struct CaptionRecorder {
     QStringList captions;
 };
 
-TEST_F(PrintStatusTest, WaitsForTheFirstTickThenPrintsAOnePageReport) {
+TEST_F(PrintStatusTest, WithNoWindowToSeeTheJobStartsAtOnceAndPrintsAOnePageReport) {
     MakeReport(5, 3);
     frmPrintStatus& status = PrintStatus();
     std::unique_ptr<CaptionRecorder> recorder;
     WhenShown([&] {
-        // Opened, waiting: nothing printed until the timer's first tick.
+        // Opened, waiting; on the offscreen platform the start timer, which
+        // only lets the window paint, is not used and nothing ticks it.
         EXPECT_EQ(status.Caption(), "Printer Status");
         EXPECT_EQ(status.lblStatus().text(), "Loading Please Wait ....");
         EXPECT_TRUE(status.PrintPending());
-        EXPECT_TRUE(status.Timer1().Enabled());
+        EXPECT_FALSE(status.Timer1().Enabled());
         EXPECT_EQ(status.Timer1().Interval(), 1000);
         EXPECT_FALSE(printer->JobActive());
         EXPECT_EQ(printer->JobsEnded(), 0);
         recorder = std::make_unique<CaptionRecorder>(status);
-        status.Timer1_Timer();  // the tick, without waiting for it
     });
+    QElapsedTimer clock;
+    clock.start();
     component->PrintReport(false);
+    EXPECT_LT(clock.elapsed(), frmPrintStatus::kStartDelayMs);
     EXPECT_FALSE(status.IsLoaded());
     EXPECT_EQ(printer->JobsEnded(), 1);
     ASSERT_EQ(printer->SheetsPrinted(), 1);
@@ -54,6 +60,29 @@ TEST_F(PrintStatusTest, WaitsForTheFirstTickThenPrintsAOnePageReport) {
     const QStringList texts = TextsOf(printer->RecordedPages().at(0));
     EXPECT_TRUE(texts.contains("Page 1 of 1"));
     EXPECT_TRUE(texts.contains("r5c3"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PrintStatusTest, ASilentPrintShowsNothingAndPrints) {
+    MakeReport(130, 4);
+    // Looks at the window each time the job lets messages through.
+    bool looked = false;
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        looked = true;
+        shown = shown || PrintStatus().IsVisible();
+    });
+    watch.start();
+    SetSilentPrint(true);
+    component->PrintReport(false);
+    SetSilentPrint(false);
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(PrintStatus().IsLoaded());
+    EXPECT_EQ(printer->JobsEnded(), 1);
+    EXPECT_EQ(printer->SheetsPrinted(), Settings().iTotalPages);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -125,9 +154,9 @@ TEST_F(PrintStatusTest, EscapeDuringTheJobLetsItFinish) {
     EXPECT_EQ(printer->SheetsPrinted(), Settings().iTotalPages);
 }
 
-TEST_F(PrintStatusTest, TheTimerStartsThePrint) {
+TEST_F(PrintStatusTest, ThePrintStartsByItself) {
     MakeReport(5, 3);
-    component->PrintReport(false);  // about a second
+    component->PrintReport(false);
     EXPECT_EQ(printer->JobsEnded(), 1);
     EXPECT_FALSE(PrintStatus().IsLoaded());
     // The layout step loaded the preview, which stays loaded and hidden.

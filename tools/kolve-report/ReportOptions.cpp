@@ -51,7 +51,8 @@ const QStringList kValueOptions = {"csv",        "db",          "table",     "pd
                                    "printer",    "date",        "date-font", "date-size",
                                    "start-row",  "page-number", "error-log", "paper",
                                    "row-height", "col-width",   "delimiter"};
-const QStringList kFlagOptions = {"dialog", "preview", "separator", "landscape", "version"};
+const QStringList kFlagOptions = {"dialog",    "preview",   "quiet",
+                                  "separator", "landscape", "version"};
 
 QString TitleOption(int line, const char* part) {
     return QStringLiteral("title%1%2").arg(line).arg(QLatin1String(part));
@@ -167,6 +168,7 @@ ParseResult ParseReportArguments(const QList<QByteArray>& rawArguments) {
     o.version = parser.isSet(QStringLiteral("version"));
     o.dialog = parser.isSet(QStringLiteral("dialog"));
     o.preview = parser.isSet(QStringLiteral("preview"));
+    o.quiet = parser.isSet(QStringLiteral("quiet"));
     o.separator = parser.isSet(QStringLiteral("separator"));
     o.landscape = parser.isSet(QStringLiteral("landscape"));
     // Each check in the order the options were given, as the user wrote them.
@@ -297,6 +299,9 @@ ParseResult ParseReportArguments(const QList<QByteArray>& rawArguments) {
     if (o.preview && o.dialog) {
         return fail(QStringLiteral("--dialog is for printing; the preview has its own Setup"));
     }
+    if (o.preview && o.quiet) {
+        return fail(QStringLiteral("--quiet is for printing; the preview is a window"));
+    }
     if (!o.pdfPath.isEmpty() && !o.printerName.isEmpty()) {
         return fail(QStringLiteral("--pdf and --printer exclude each other"));
     }
@@ -330,6 +335,7 @@ QString UsageText() {
         "  --preview             open the preview window; its Print goes to --printer\n"
         "                        or --pdf, else the default printer, else (no\n"
         "                        printers) to report.pdf in the current folder\n"
+        "  --quiet               print without the status window, starting at once\n"
         "Header:\n"
         "  --titleN TEXT         title line N, 1 to 4 (line 4 shows in the preview only)\n"
         "  --titleN-align A      left, center or right (default center)\n"

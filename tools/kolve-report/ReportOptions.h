@@ -30,6 +30,7 @@ struct ReportOptions {
     QString printerName;
     bool dialog = false;
     bool preview = false;
+    bool quiet = false;  // no status window while printing
 
     std::array<TitleOptions, 4> titles;
     QString date;

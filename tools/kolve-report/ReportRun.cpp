@@ -246,6 +246,7 @@ int RunReport(const ReportOptions& o, ReportTable table, TemporaryFiles& tempora
     if (o.preview) {
         printer.ShowPreview();
     } else {
+        SetSilentPrint(o.quiet);
         printer.PrintReport(o.dialog);
         if (o.dialog && !PrinterSelected()) {
             Say(QStringLiteral("print setup cancelled; nothing printed"));

@@ -52,6 +52,10 @@ KOLVE_PREVIEW_EXPORT void SetDocumentName(const QString& name);
 // raises what loading it raises).
 KOLVE_PREVIEW_EXPORT void SetPageNumberPosition(const QString& position);
 
+// Prints of this thread with no status window: each starts at once and shows
+// nothing (a script's PDF, a server's job). Off by default.
+KOLVE_PREVIEW_EXPORT void SetSilentPrint(bool silent);
+
 // Whether the printer dialog of the last PrintReport(True) was confirmed.
 KOLVE_PREVIEW_EXPORT bool PrinterSelected();
 

@@ -101,6 +101,10 @@ KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_SetCurrentPrinter(const char* name);
  * of the current printer. */
 KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_SetPrinterPaper(int32_t paperSize, int32_t orientation);
 
+/* Nonzero: the calling thread's prints show no status window and start at
+ * once (a script's PDF, a server's job); 0, the default, shows it. */
+KOLVE_PREVIEW_EXPORT void KOLVEPreview_SetSilentPrint(int32_t silent);
+
 /* Every message box of the calling thread goes to the handler instead of a
  * window: it gets the title and the text (lines end in CR LF) and returns
  * the button, 1 for OK. NULL gives back the library's own box, which on a

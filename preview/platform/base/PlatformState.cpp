@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/base/UiThread.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/print/Printer.h"
 
@@ -19,6 +20,13 @@ void ReleaseOnApplicationExit() {
 }  // namespace
 
 PlatformState& PlatformState::ForThisThread() {
+    if (PlatformState* borrowed = BorrowedPlatformState()) {
+        return *borrowed;
+    }
+    return OfRunningThread();
+}
+
+PlatformState& PlatformState::OfRunningThread() {
     thread_local PlatformState state;
     return state;
 }

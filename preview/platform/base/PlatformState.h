@@ -22,8 +22,12 @@ struct PrintSetupAnswer;
 
 class PlatformState {
   public:
-    // This thread's state, made on first use.
+    // The calling thread's state, made on first use: inside a call carried to
+    // the user-interface thread, the state of the thread that made the call.
     static PlatformState& ForThisThread();
+    // The state of the thread this code runs on, carried call or not: what
+    // belongs to Qt objects living on this thread (the forms).
+    static PlatformState& OfRunningThread();
 
     PlatformState();
     ~PlatformState();

@@ -294,7 +294,7 @@ void Form::Load() {
     if (widget_)
         return;
     EnsureApplication();
-    PlatformState::ForThisThread().EnsureReleaseHook();
+    PlatformState::OfRunningThread().EnsureReleaseHook();
     auto client = std::make_unique<Client>(*this, FlagsFor(design_));
     widget_ = client.get();
     mousePointer_ = kPointerDefault;

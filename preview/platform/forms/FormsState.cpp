@@ -30,7 +30,8 @@ FormsThreadState::~FormsThreadState() {
 }
 
 FormsThreadState& FormsState() {
-    return PlatformState::ForThisThread().Slot<FormsThreadState>();
+    // Forms live on the user-interface thread, whichever thread's call made them.
+    return PlatformState::OfRunningThread().Slot<FormsThreadState>();
 }
 
 FormsThreadState* FormsStateIfAlive() {

@@ -1,5 +1,6 @@
 // The window half's part of the platform layer's per-thread state: the shown
-// forms, the message-box handler and the one frozen widget.
+// forms and the one frozen widget. They belong to the thread the forms live
+// on, the user-interface thread.
 #pragma once
 
 #include <QPointer>
@@ -29,7 +30,6 @@ struct FormsThreadState {
     };
     std::vector<Discarded> discarded;
     int modalDepth = 0;
-    MessageBoxHandler messageBoxHandler;
     QPointer<QWidget> frozen;
     bool frozenByUs = false;  // false: it was frozen already, leave it so
 };

@@ -9,6 +9,8 @@
 
 #include "platform/base/Application.h"
 #include "platform/base/PlatformError.h"
+#include "platform/base/PlatformState.h"
+#include "platform/base/UiThread.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/FormsState.h"
 
@@ -18,6 +20,12 @@ namespace {
 
 constexpr int kErrInvalidProcedureCall = 5;
 constexpr int kButtonsMask = 0x7, kIconMask = 0x70;
+
+// The host's handler belongs to the thread that set it, and stays its own
+// when its calls are carried to the user-interface thread.
+struct HandlerSlot {
+    MessageBoxHandler handler;
+};
 
 [[noreturn]] void InvalidCall(const QString& what) {
     throw PlatformError(kErrInvalidProcedureCall,
@@ -102,8 +110,7 @@ int ShowModalBox(const MessageBoxRequest& request, QWidget* owner) {
 // Platforms that show nothing: a box there would wait for a click that
 // cannot come.
 bool CanShowWindows() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    return Screen::WindowsAreSeen();
 }
 
 // The answer of a box nobody can see: OK where there is one, else the way
@@ -138,9 +145,12 @@ int WriteToStandardError(const MessageBoxRequest& request) {
 }  // namespace
 
 int ShowMessageBoxWindow(const MessageBoxRequest& request) {
-    EnsureApplication();
-    const Form* top = TopForm();
-    return ShowModalBox(request, top != nullptr ? top->WidgetIfLoaded() : nullptr);
+    int answer = 0;
+    RunOnUiThread([&] {
+        const Form* top = TopForm();
+        answer = ShowModalBox(request, top != nullptr ? top->WidgetIfLoaded() : nullptr);
+    });
+    return answer;
 }
 
 int MsgBox(const QString& text, int style, const QString& title) {
@@ -156,16 +166,22 @@ int MsgBox(const QString& text, int style, const QString& title) {
     if (request.icon > msgbox::kInformation)
         InvalidCall(QStringLiteral("message box icon %1").arg(request.icon));
 
-    // Answering the box activates the form under it again.
-    ModalScope scope;
-    const MessageBoxHandler handler = FormsState().messageBoxHandler;
+    const MessageBoxHandler handler = PlatformState::ForThisThread().Slot<HandlerSlot>().handler;
     int answer = 0;
     if (handler) {
+        // Answering the box activates the form under it again.
+        ModalScope scope;
         answer = handler(request);
     } else {
         EnsureApplication();
-        answer =
-            CanShowWindows() ? ShowModalBox(request, scope.Owner()) : WriteToStandardError(request);
+        if (!CanShowWindows()) {
+            answer = WriteToStandardError(request);
+        } else {
+            RunOnUiThread([&] {
+                ModalScope scope;
+                answer = ShowModalBox(request, scope.Owner());
+            });
+        }
     }
     if (!ButtonsFor(request.buttons).Offers(answer))
         InvalidCall(QStringLiteral("answer %1 is not a button of the message box").arg(answer));
@@ -173,8 +189,9 @@ int MsgBox(const QString& text, int style, const QString& title) {
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-    MessageBoxHandler previous = std::move(FormsState().messageBoxHandler);
-    FormsState().messageBoxHandler = std::move(handler);
+    MessageBoxHandler& slot = PlatformState::ForThisThread().Slot<HandlerSlot>().handler;
+    MessageBoxHandler previous = std::move(slot);
+    slot = std::move(handler);
     return previous;
 }
 

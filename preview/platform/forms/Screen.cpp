@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/base/Application.h"
 #include "platform/base/PlatformError.h"
 #include "platform/base/PlatformState.h"
+#include "platform/base/UiThread.h"
 #include "platform/forms/Twips.h"
 
 namespace KOLVEPreview {
@@ -73,6 +75,12 @@ bool CursorOf(int pointer, Qt::CursorShape& shape) {
 
 }  // namespace
 
+bool Screen::WindowsAreSeen() {
+    EnsureApplication();
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 double Screen::Width() {
     return PixelsToTwips(PrimarySize().width());
 }
@@ -96,19 +104,22 @@ void Screen::SetMousePointer(int pointer) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         return;  // no windows, nothing to show it on
     }
-    // One override of ours at most: replace it, or take it off for 0.
-    if (pointer == kPointerDefault) {
-        if (state.overrideCursorSet) {
-            QGuiApplication::restoreOverrideCursor();
-            state.overrideCursorSet = false;
+    // The cursor is the application's: set on its thread.
+    RunOnUiThread([&] {
+        // One override of ours at most: replace it, or take it off for 0.
+        if (pointer == kPointerDefault) {
+            if (state.overrideCursorSet) {
+                QGuiApplication::restoreOverrideCursor();
+                state.overrideCursorSet = false;
+            }
+        } else if (state.overrideCursorSet) {
+            QGuiApplication::changeOverrideCursor(QCursor(shape));
+        } else {
+            QGuiApplication::setOverrideCursor(QCursor(shape));
+            state.overrideCursorSet = true;
+            state.EnsureReleaseHook();
         }
-    } else if (state.overrideCursorSet) {
-        QGuiApplication::changeOverrideCursor(QCursor(shape));
-    } else {
-        QGuiApplication::setOverrideCursor(QCursor(shape));
-        state.overrideCursorSet = true;
-        state.EnsureReleaseHook();
-    }
+    });
 }
 
 }  // namespace KOLVEPreview

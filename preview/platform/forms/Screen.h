@@ -31,6 +31,11 @@ class Screen {
     // pointer over the whole application. Codes not listed raise 380.
     static int MousePointer();
     static void SetMousePointer(int pointer);
+
+    // Whether a window shown would be seen: false on the platforms that show
+    // nothing (offscreen, minimal), where a window can neither paint for
+    // anyone nor be answered.
+    static bool WindowsAreSeen();
 };
 
 }  // namespace KOLVEPreview
