@@ -353,13 +353,30 @@ void FlexGrid::AutoSizeRows() {
             const double room = ColWidth(c) - 2 * kPadX;
             if (text.isEmpty() || room <= 0 || widths.FitsOneLine(text, room))
                 continue;
-            lines = std::max(lines, widths.Wrapped(text, room).size());
+            lines = std::max(lines, widths.WrappedCount(text, room));
         }
-        const double height =
-            std::ceil(static_cast<double>(lines) * metrics.lineHeight + 2 * kPadY);
+        const double height = HeightOfLines(lines);
         if (lines > 1 && height > RowHeight(r))
             rowHeights_[static_cast<size_t>(r)] = height;
     }
+}
+
+QStringList FlexGrid::CellLines(int row, int col) const {
+    CheckRow(row);
+    CheckCol(col);
+    const QString& text = Cell(row, col);
+    const double room = ColWidth(col) - 2 * kPadX;
+    if (text.isEmpty() || room <= 0)
+        return {};
+    GridMetrics& metrics = Metrics();
+    grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
+    if (widths.FitsOneLine(text, room))
+        return {OneLine(text)};
+    return widths.Wrapped(text, room);
+}
+
+double FlexGrid::HeightOfLines(qint64 lines) const {
+    return std::ceil(static_cast<double>(lines) * Metrics().lineHeight + 2 * kPadY);
 }
 
 double FlexGrid::TotalWidth() const {

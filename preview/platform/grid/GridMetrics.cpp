@@ -106,8 +106,8 @@ bool TextWidths::FitsOneLine(const QString& text, double room) {
     return Width(OneLine(text)) <= room;
 }
 
-QStringList TextWidths::Wrapped(const QString& text, double room) {
-    QStringList lines;
+template <class Take>
+void TextWidths::WrapLines(const QString& text, double room, Take&& take) {
     // Whether the text shows whole in the room. Summing stops once past the
     // room, and a shaped text is measured by ever longer starts, so a long
     // word costs about the line it makes, never its whole length.
@@ -163,23 +163,37 @@ QStringList TextWidths::Wrapped(const QString& text, double room) {
                     line = std::move(joined);
                     continue;
                 }
-                lines.append(line);
+                take(std::move(line));
             }
             while (!fits(word)) {
                 const qsizetype cut = breakWord(word);
-                lines.append(word.left(cut).toString());
+                take(word.left(cut).toString());
                 word = word.mid(cut);
             }
             line = word.toString();
         }
-        lines.append(line);
+        take(std::move(line));
         if (end + 1 < n && text[end] == u'\r' && text[end + 1] == u'\n')
             ++end;
         start = end + 1;
     }
+}
+
+QStringList TextWidths::Wrapped(const QString& text, double room) {
+    QStringList lines;
+    WrapLines(text, room, [&](QString&& line) { lines.append(std::move(line)); });
     while (lines.size() > 1 && lines.back().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+qsizetype TextWidths::WrappedCount(const QString& text, double room) {
+    qsizetype lines = 0, blankAtEnd = 0;
+    WrapLines(text, room, [&](QString&& line) {
+        ++lines;
+        blankAtEnd = line.isEmpty() ? blankAtEnd + 1 : 0;
+    });
+    return std::max<qsizetype>(1, lines - blankAtEnd);
 }
 
 }  // namespace KOLVEPreview::grid

@@ -73,10 +73,14 @@ class TextWidths {
     // The text's lines in a cell `room` wide: broken at its line breaks, then
     // at blanks, and a word wider than the room wherever it must be.
     QStringList Wrapped(const QString& text, double room);
+    // The number of those lines, without keeping them.
+    qsizetype WrappedCount(const QString& text, double room);
     // Whether the text shows whole on one line of `room`.
     bool FitsOneLine(const QString& text, double room);
 
   private:
+    template <class Take>
+    void WrapLines(const QString& text, double room, Take&& take);
     const double* Table();
     double Ellipsis();
     double ShapedWidth(const QString& text);

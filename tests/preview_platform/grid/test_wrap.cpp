@@ -78,9 +78,11 @@ TEST(Wrapping, CutsTheLinesOfThePlainSearch) {
         {"empty", ""},
     };
     for (const double room : {1.0, 90.0, 400.0, 1410.0, 5000.0})
-        for (const auto& c : cases)
-            EXPECT_EQ(widths.Wrapped(c.text, room), ReferenceWrap(widths, c.text, room))
-                << c.what << " in " << room;
+        for (const auto& c : cases) {
+            const QStringList lines = widths.Wrapped(c.text, room);
+            EXPECT_EQ(lines, ReferenceWrap(widths, c.text, room)) << c.what << " in " << room;
+            EXPECT_EQ(widths.WrappedCount(c.text, room), lines.size()) << c.what << " in " << room;
+        }
 }
 
 }  // namespace
