@@ -59,7 +59,7 @@ struct PrintSettingsFields {
     qint16 iCurrDateSize = 0;
     qint32 lLeftMargin = 0;
     qint32 lRightMargin = 0;
-    bool bTitleSeprator = false;
+    bool bTitleSeprator = false;  // "Seprator" (sic): the field's name as callers know it
     QString strPrinterFont;
 
     // Page number: "Top Left", "Top Right", "Bottom Left", "Bottom Right",

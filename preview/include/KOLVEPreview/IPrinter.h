@@ -46,6 +46,7 @@ inline constexpr DISPID FixedRows = 0x68030005;
 inline constexpr DISPID StartRow = 0x68030004;
 inline constexpr DISPID ShowPreview = 0x6003000F;
 inline constexpr DISPID PrintReport = 0x60030010;
+// "Seprator" (sic): the member's name as late-bound callers know it.
 inline constexpr DISPID TitleSeprator = 0x68030003;
 inline constexpr DISPID ErrorLogFile = 0x68030000;
 }  // namespace DispId
@@ -96,6 +97,7 @@ class KOLVE_PREVIEW_EXPORT IPrinter {
     void ShowPreview();
     void PrintReport(bool PrintDialog);
 
+    // "Seprator" (sic): kept as callers know it.
     bool TitleSeprator() const;
     void SetTitleSeprator(bool vNewValue);
     QString ErrorLogFile() const;

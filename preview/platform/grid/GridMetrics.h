@@ -47,9 +47,11 @@ inline QString OneLine(const QString& text) {
     for (QChar ch : text) {
         if (IsLineControl(ch.unicode())) {
             QString line = text;
-            for (QChar& c : line)
-                if (IsLineControl(c.unicode()))
+            for (QChar& c : line) {
+                if (IsLineControl(c.unicode())) {
                     c = QLatin1Char(' ');
+                }
+            }
             return line;
         }
     }
