@@ -13,7 +13,6 @@
 
 namespace KOLVEPreview {
 
-class GridControl;
 class VSFlexGrid;
 
 enum TitleAlignment : qint32 { ALIGNLEFT = 1, ALIGNCENTER = 2, ALIGNRIGHT = 3 };
@@ -85,8 +84,6 @@ class KOLVE_PREVIEW_EXPORT IPrinter {
 
     // The host's grid, not examined; the host keeps it alive while set.
     void SetSourceGrid(VSFlexGrid* vNewValue);
-    void SetSourceGrid(GridControl* vNewValue);
-    void SetSourceGrid(std::nullptr_t) { SetSourceGrid(static_cast<GridControl*>(nullptr)); }
     // The grid's FixedRows as the last ShowPreview or PrintReport took it.
     qint16 FixedRows() const;
     // 0-based: one less than the value last written.
