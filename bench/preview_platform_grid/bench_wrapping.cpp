@@ -18,16 +18,18 @@ constexpr double kRoom = 1410;  // a 1500-twip column less its padding
 
 QString UnbrokenField(qsizetype size) {
     QString text(size, QLatin1Char('x'));
-    for (qsizetype i = 0; i < size; i += 7)
+    for (qsizetype i = 0; i < size; i += 7) {
         text[i] = QLatin1Char("abc/.-_"[i % 7]);
+    }
     return text;
 }
 
 QString Words(qsizetype size) {
     QString text;
     text.reserve(size);
-    while (text.size() < size)
+    while (text.size() < size) {
         text += QStringLiteral("report visits of the site ");
+    }
     text.truncate(size);
     return text;
 }
@@ -37,8 +39,9 @@ void Wrap(benchmark::State& state, const QString& text) {
     metrics.font = FontSpec{QStringLiteral("Arial"), 8, false};
     grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
     qsizetype lines = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         lines = widths.Wrapped(text, kRoom).size();
+    }
     state.SetComplexityN(text.size());
     state.counters["lines"] = double(lines);
     state.counters["chars_per_s"] =

@@ -92,11 +92,7 @@ void IPrinter::Title4(const QString& Message, TitleAlignment Alignment, const QS
 }
 
 void IPrinter::SetSourceGrid(VSFlexGrid* vNewValue) {
-    SetSourceGrid(vNewValue != nullptr ? &GridOf(*vNewValue) : nullptr);
-}
-
-void IPrinter::SetSourceGrid(GridControl* vNewValue) {
-    Settings().objSourceGrid = vNewValue;
+    Settings().objSourceGrid = vNewValue != nullptr ? &GridOf(*vNewValue) : nullptr;
 }
 
 qint16 IPrinter::FixedRows() const {

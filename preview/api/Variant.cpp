@@ -26,9 +26,6 @@ double ParseNumber(const QString& text) {
 
 }  // namespace
 
-Variant::Variant(VSFlexGrid* grid)
-    : value_(grid != nullptr ? static_cast<GridControl*>(&GridOf(*grid)) : nullptr) {}
-
 double Variant::ToDouble() const {
     switch (type()) {
         case Type::Empty:
@@ -114,14 +111,14 @@ QString Variant::ToString() const {
     RaiseTypeMismatch();
 }
 
-GridControl* Variant::ToObject() const {
+VSFlexGrid* Variant::ToObject() const {
     if (type() == Type::Empty) {
         return nullptr;
     }
     if (type() != Type::Object) {
         RaiseTypeMismatch();
     }
-    return std::get<GridControl*>(value_);
+    return std::get<VSFlexGrid*>(value_);
 }
 
 }  // namespace KOLVEPreview

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
+#include <vector>
 
 #include "core/Contracts.h"
 #include "core/OneBasedArray.h"
@@ -21,6 +23,20 @@ struct DataInfoRec {
     float sECol = 0;
     qint16 iPageNo = 0;
     bool operator==(const DataInfoRec&) const = default;
+};
+
+// A row taller than a page: it goes on pages of its own in pieces of whole
+// lines. Once a row is cut, the page table's row numbers count pieces: such
+// a row takes `pieces` numbers from `firstPiece`, every other row one.
+struct CutRowRec {
+    int row = 0;
+    qint64 firstPiece = 0;
+    qint64 pieces = 0;
+    qint64 linesPerPiece = 0;
+    qint64 lineCount = 0;    // of its tallest cell
+    double pieceHeight = 0;  // twips, of each piece but the last
+    double lastPieceHeight = 0;
+    std::vector<QStringList> lines;  // each column's lines
 };
 
 // The fields, apart from the windows, so that a reset is one assignment.
@@ -43,7 +59,7 @@ struct PrintSettingsFields {
     qint16 iCurrDateSize = 0;
     qint32 lLeftMargin = 0;
     qint32 lRightMargin = 0;
-    bool bTitleSeprator = false;
+    bool bTitleSeprator = false;  // "Seprator" (sic): the field's name as callers know it
     QString strPrinterFont;
 
     // Page number: "Top Left", "Top Right", "Bottom Left", "Bottom Right",
@@ -58,6 +74,7 @@ struct PrintSettingsFields {
     OneBasedArray<float> sColStart;
     OneBasedArray<float> sColEnd;
     OneBasedArray<DataInfoRec> DataInfo;
+    std::vector<CutRowRec> CutRows;  // in the order of their pieces
     qint16 iTotalPages = 0;
     qint16 iCurrPage = 0;
 

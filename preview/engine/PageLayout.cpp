@@ -1,8 +1,11 @@
 #include "engine/PageLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Numeric.h"
+#include "engine/ReportLimits.h"
+#include "engine/RowPieces.h"
 
 namespace KOLVEPreview {
 
@@ -111,85 +114,200 @@ void PageLayout::SinglePage(PrintSettingsFields& s, float firstRow) const {
     s.iTotalPages = 1;
 }
 
+namespace {
+
+// The rows from 1 as the page table numbers them, reached as the cut goes: a
+// row too tall for a page under the heading row becomes pieces of whole lines
+// (kept in the record's cut rows), any other row is one number.
+class PieceWalk {
+  public:
+    PieceWalk(const PageLayout& layout, const GridControl& grid, std::vector<CutRowRec>& cuts,
+              qint32 h, qint32 headingCost)
+        : layout_(layout),
+          grid_(grid),
+          cuts_(cuts),
+          h_(h),
+          headingCost_(headingCost),
+          lastRow_(grid.Rows() - 1) {}
+
+    bool Exists(qint64 number) {
+        while (next_ <= number && row_ <= lastRow_) {
+            Take(row_++);
+        }
+        return number < next_;
+    }
+
+    // Of a number that exists.
+    qint32 Cost(qint64 number) const {
+        const RowPiece piece = PieceAt(cuts_, number);
+        return piece.cut == nullptr ? layout_.RowCost(piece.row) : Cost(piece.height);
+    }
+
+  private:
+    static qint32 Cost(double height) { return Add(ToLong(height), PageLayout::kLineAllowance); }
+
+    void CheckCells(int row) const {
+        for (int c = 0; c < grid_.Cols(); ++c) {
+            CheckCellSize(grid_, row, c);
+        }
+    }
+
+    void Take(int row) {
+        bool tall = false;
+        try {
+            tall = Add(headingCost_, layout_.RowCost(row)) > h_;
+        } catch (const PlatformError&) {
+            CheckCells(row);  // a cell past the limit says so rather than a bare overflow
+            throw;
+        }
+        if (!tall) {
+            ++next_;
+            return;
+        }
+        CheckCells(row);
+        CutRowRec cut;
+        cut.row = row;
+        cut.firstPiece = next_;
+        const int cols = grid_.Cols();
+        cut.lines.reserve(static_cast<size_t>(cols));
+        for (int c = 0; c < cols; ++c) {
+            cut.lines.push_back(grid_.CellLines(row, c));
+            cut.lineCount = std::max<qint64>(cut.lineCount, cut.lines.back().size());
+        }
+        // As many lines a piece as fit under the heading row, at least one.
+        qint64 low = 1;
+        qint64 high = std::clamp<qint64>(cut.lineCount, 1, h_);
+        while (low < high) {
+            const qint64 mid = (low + high + 1) / 2;
+            if (Add(headingCost_, Cost(grid_.HeightOfLines(mid))) <= h_) {
+                low = mid;
+            } else {
+                high = mid - 1;
+            }
+        }
+        cut.linesPerPiece = low;
+        cut.pieces = std::max<qint64>(1, (cut.lineCount + low - 1) / low);
+        if (cut.pieces == 1) {
+            // Every line fits one page: the row fills that page, as high as it
+            // can be there.
+            const qint32 room = h_ - headingCost_ - PageLayout::kLineAllowance;
+            cut.pieceHeight = room > 0 ? room : grid_.HeightOfLines(low);
+        } else {
+            cut.pieceHeight = grid_.HeightOfLines(low);
+        }
+        cut.lastPieceHeight = cut.pieces == 1
+                                  ? cut.pieceHeight
+                                  : grid_.HeightOfLines(cut.lineCount - (cut.pieces - 1) * low);
+        next_ += cut.pieces;
+        cuts_.push_back(std::move(cut));
+    }
+
+    const PageLayout& layout_;
+    const GridControl& grid_;
+    std::vector<CutRowRec>& cuts_;
+    qint32 h_;
+    qint32 headingCost_;
+    int lastRow_;
+    qint64 next_ = 1;  // the first number not reached yet
+    int row_ = 1;      // the first row not reached yet
+};
+
+// Page numbers past the host's 16 bits are never shown: the cut fails once
+// it has counted them all.
+qint16 PageNumber(qint64 page) {
+    return page <= kMaxPages ? static_cast<qint16>(page) : qint16(0);
+}
+
+}  // namespace
+
 void PageLayout::CutRows(PrintSettingsFields& s) const {
     const qint16 h = PageHeight();
     const int rows = grid_.Rows();
     const int cols = grid_.Cols();
-    const float last = static_cast<float>(rows - 1);
     const bool mode4 = s.iLayoutMode == LayoutMode::kBoth;
     const int colBands = mode4 ? GridIndex(s.sColBands) : 0;
     const qint32 headingCost = rows > 0 ? RowCost(0) : 0;
 
-    int p = 1;
-    int n = 1;
-    for (float r = 1; r <= last; r += 1) {
-        const float start = r;
-        if (!mode4) {
-            s.DataInfo.Resize(p);
-            DataInfoRec& page = s.DataInfo(p);
-            page = DataInfoRec{};
-            page.sSRow = r;
-            page.sSCol = 1;
-            page.sECol = static_cast<float>(cols - 1);
-            page.iPageNo = ToInteger(p);
-        }
-        // The heading row is repeated on every page.
-        qint32 sum = headingCost;
-        // A page always takes its first row; a further row joins while the
-        // page's sum including it stays at most H.
-        for (;;) {
-            const qint32 cost = RowCost(GridIndex(r));
-            if (Add(sum, cost) >= h) {
-                break;
+    s.CutRows.clear();
+    try {
+        PieceWalk walk(*this, grid_, s.CutRows, h, headingCost);
+        qint64 p = 1;
+        qint64 n = 1;
+        for (qint64 r = 1; walk.Exists(r); r += 1) {
+            const qint64 start = r;
+            if (!mode4) {
+                s.DataInfo.Resize(static_cast<int>(p));
+                DataInfoRec& page = s.DataInfo(static_cast<int>(p));
+                page = DataInfoRec{};
+                page.sSRow = static_cast<float>(r);
+                page.sSCol = 1;
+                page.sECol = static_cast<float>(cols - 1);
+                page.iPageNo = PageNumber(p);
             }
-            sum = Add(sum, cost);
-            if (r < last && Add(sum, RowCost(GridIndex(r + 1))) > h) {
-                break;
+            // The heading row is repeated on every page.
+            qint32 sum = headingCost;
+            // A page always takes its first row; a further row joins while the
+            // page's sum including it stays at most H.
+            for (;;) {
+                const qint32 cost = walk.Cost(r);
+                if (Add(sum, cost) >= h) {
+                    break;
+                }
+                sum = Add(sum, cost);
+                if (walk.Exists(r + 1) && Add(sum, walk.Cost(r + 1)) > h) {
+                    break;
+                }
+                r += 1;
+                if (!walk.Exists(r)) {
+                    break;
+                }
             }
-            r += 1;
-            if (r > last) {
-                break;
-            }
-        }
-        const float end = r > last ? last : r;
-        if (!mode4) {
-            s.DataInfo(p).sERow = end;
-        } else if (colBands == 0) {
-            // Only the heading column, wider than the sheet: no band to cross
-            // with, so each row band is a page of that column alone.
-            s.DataInfo.Resize(n);
-            DataInfoRec& page = s.DataInfo(n);
-            page.sSRow = start;
-            page.sERow = end;
-            page.sSCol = 1;
-            page.sECol = static_cast<float>(cols - 1);
-            page.iPageNo = ToInteger(n);
-            ++n;
-        } else {
-            for (int b = 1; b <= colBands; ++b) {
-                s.DataInfo.Resize(n);
-                DataInfoRec& page = s.DataInfo(n);
-                page.sSRow = start;
+            const float end = static_cast<float>(walk.Exists(r) ? r : r - 1);
+            if (!mode4) {
+                s.DataInfo(static_cast<int>(p)).sERow = end;
+            } else if (colBands == 0) {
+                // Only the heading column, wider than the sheet: no band to cross
+                // with, so each row band is a page of that column alone.
+                s.DataInfo.Resize(static_cast<int>(n));
+                DataInfoRec& page = s.DataInfo(static_cast<int>(n));
+                page.sSRow = static_cast<float>(start);
                 page.sERow = end;
-                page.sSCol = s.sColStart(b);
-                page.sECol = s.sColEnd(b);
-                page.iPageNo = ToInteger(n);
+                page.sSCol = 1;
+                page.sECol = static_cast<float>(cols - 1);
+                page.iPageNo = PageNumber(n);
                 ++n;
+            } else {
+                for (int b = 1; b <= colBands; ++b) {
+                    s.DataInfo.Resize(static_cast<int>(n));
+                    DataInfoRec& page = s.DataInfo(static_cast<int>(n));
+                    page.sSRow = static_cast<float>(start);
+                    page.sERow = end;
+                    page.sSCol = s.sColStart(b);
+                    page.sECol = s.sColEnd(b);
+                    page.iPageNo = PageNumber(n);
+                    ++n;
+                }
             }
+            ++p;
         }
-        ++p;
+        PrintablePages(mode4 ? n - 1 : p - 1);
+        s.sRowBands = static_cast<float>(p - 1);
+    } catch (const ReportLimitError&) {
+        s.DataInfo.Clear();
+        s.CutRows.clear();
+        s.sRowBands = 0;
+        throw;
     }
-    s.sRowBands = static_cast<float>(p - 1);
 }
 
 void PageLayout::CutColumns(PrintSettingsFields& s) const {
     const qint16 w = BandWidth();
     const int rows = grid_.Rows();
-    const qint16 last = ToInteger(grid_.Cols() - 1);
+    const int last = PrintableColumns(grid_.Cols() - 1);
     const bool mode4 = s.iLayoutMode == LayoutMode::kBoth;
 
     int p = 1;
-    for (qint16 c = 1; c <= last;) {
+    for (int c = 1; c <= last;) {
         // The heading column is repeated in every band.
         qint32 sum = ColCost(0);
         if (!mode4) {
@@ -198,13 +316,13 @@ void PageLayout::CutColumns(PrintSettingsFields& s) const {
             page = DataInfoRec{};
             page.sSRow = 1;
             page.sERow = static_cast<float>(rows - 1);
-            page.sSCol = c;
-            page.iPageNo = ToInteger(p);
+            page.sSCol = static_cast<float>(c);
+            page.iPageNo = PageNumber(p);
         } else {
             s.sColStart.Resize(p);
-            s.sColStart(p) = c;
+            s.sColStart(p) = static_cast<float>(c);
         }
-        int col = c;  // wider than 16 bits so the loop can step past the last column
+        int col = c;
         for (;;) {
             const qint32 cost = ColCost(col);
             if (Add(sum, cost) >= w) {
@@ -219,7 +337,7 @@ void PageLayout::CutColumns(PrintSettingsFields& s) const {
                 break;
             }
         }
-        const float end = col > last ? last : col;
+        const float end = static_cast<float>(col > last ? last : col);
         if (!mode4) {
             s.DataInfo(p).sECol = end;
         } else {
@@ -227,10 +345,7 @@ void PageLayout::CutColumns(PrintSettingsFields& s) const {
             s.sColEnd(p) = end;
         }
         ++p;
-        if (col + 1 > 32767) {
-            RaiseOverflow();
-        }
-        c = static_cast<qint16>(col + 1);
+        c = col + 1;
     }
     s.sColBands = static_cast<float>(p - 1);
 }

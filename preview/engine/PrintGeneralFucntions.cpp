@@ -6,6 +6,8 @@
 #include "core/Numeric.h"
 #include "engine/EngineCommon.h"
 #include "engine/PageLayout.h"
+#include "engine/ReportLimits.h"
+#include "engine/RowPieces.h"
 #include "platform/print/Printers.h"
 
 namespace KOLVEPreview {
@@ -50,9 +52,20 @@ void CopyGrid(GridControl& target, float sSCol, float sECol, float sSRow, float 
         }
 
         const int targetRows = target.Rows();
+        const std::vector<CutRowRec>& cuts = Settings().CutRows;
         float r = firstRow;
         for (int i = 1; i <= targetRows - 1; ++i, r += 1) {
-            const int row = GridIndex(r);
+            const RowPiece piece = PieceAt(cuts, GridIndex(r));
+            if (piece.cut != nullptr) {
+                // A piece of a row taller than a page: its own lines, as high as they are.
+                target.SetRowHeight(i, piece.height);
+                for (int j = 0; j <= targetCols - 1; ++j) {
+                    const int col = j == 0 ? 0 : GridIndex(sSCol + static_cast<float>(j - 1));
+                    target.SetTextMatrix(i, j, PieceText(piece, col));
+                }
+                continue;
+            }
+            const int row = piece.row;
             target.SetRowHeight(i, source.RowHeight(row));
             target.SetTextMatrix(i, 0, source.TextMatrix(row, 0));
             if (targetCols > 1) {
@@ -102,6 +115,14 @@ void UpdatePageLabel() {
 void CalculagePrintDataSettings() {
     Catching(EngineSource("CalculagePrintDataSettings"), [] {
         PrintControlVariables& s = Settings();
+        s.CutRows.clear();
+        try {
+            PrintableColumns(SourceGrid().Cols() - 1);
+        } catch (const ReportLimitError&) {
+            s.DataInfo.Clear();
+            s.iTotalPages = 0;
+            throw;
+        }
         const Printer& printer = Printers::Current();
         const double drawingWidth = printer.ScaleWidth();
         const PageLayout layout = LayoutForCurrentPrinter();
@@ -119,22 +140,27 @@ void CalculagePrintDataSettings() {
                 break;
             case LayoutMode::kRows:
                 CalculageDataInfoForPage();
-                s.iTotalPages = ToInteger(s.sRowBands);
+                s.iTotalPages = PrintablePages(static_cast<qint64>(s.sRowBands));
                 break;
             case LayoutMode::kColumns:
                 CalculageDataInfoForWidth();
-                s.iTotalPages = ToInteger(s.sColBands);
+                s.iTotalPages = PrintablePages(static_cast<qint64>(s.sColBands));
                 break;
             default:
                 CalculageDataInfoForWidth();
                 CalculageDataInfoForPage();
                 // No column band (only the heading column): the row bands alone.
-                s.iTotalPages = ToInteger((s.sColBands > 0 ? s.sColBands : 1) * s.sRowBands);
+                s.iTotalPages =
+                    PrintablePages(static_cast<qint64>(s.sColBands > 0 ? s.sColBands : 1) *
+                                   static_cast<qint64>(s.sRowBands));
                 break;
         }
         const GridControl& grid = SourceGrid();
         if (s.iTotalPages == 0 && (grid.Rows() <= 1 || grid.Cols() <= 1)) {
             layout.HeadingsOnly(s);
+        }
+        if (s.DataInfo.Count() == 0 && s.iTotalPages == 0) {
+            return;  // the cut failed and said why: no page to show
         }
         s.iCurrPage = 1;
         if (s.iLayoutMode != LayoutMode::kOnePage) {

@@ -1,3 +1,4 @@
+// "Fucntions" (sic): the module keeps the name its callers know it by.
 // The page engine: the copy of one page into a working grid, the layout step,
 // the printed pages and the page label. Every procedure here catches its own
 // failures, reports them once under 9007.<name> and returns; the caller goes on.
@@ -17,6 +18,7 @@ class PictureBox;
 // once and exactly its own rows, whatever the grid's FixedRows.
 void CopyGrid(GridControl& target, float sSCol, float sECol, float sSRow, float sERow);
 
+// "Calculage" (sic) in the three names below: kept as callers know them.
 // The layout step: cuts the source grid into pages for the current printer,
 // sets the preview's navigation buttons and page label, and builds page 1.
 void CalculagePrintDataSettings();

@@ -59,6 +59,15 @@ class FakeGrid : public GridControl {
     double Width() const override { return width; }
     void SetWidth(double w) override { width = w; }
 
+    // A cell's lines are its text's lines, each `lineHeight` high.
+    QStringList CellLines(int row, int col) const override {
+        const QString text = TextMatrix(row, col);
+        return text.isEmpty() ? QStringList() : text.split(u'\n');
+    }
+    double HeightOfLines(qint64 lines) const override {
+        return static_cast<double>(lines) * lineHeight + 60;
+    }
+
     void Clear() override;
     // A picture as wide and high as the grid, one text per non-empty cell.
     Picture GetPicture() const override;
@@ -69,6 +78,7 @@ class FakeGrid : public GridControl {
     double fontSize = 8;
     int gridLines = 1;
     double width = 4800;
+    double lineHeight = 200;
     // Reading this row's text raises error 9, as a grid that rejects it would.
     std::optional<int> failOnRow;
     // Reading this row's height raises error 9.

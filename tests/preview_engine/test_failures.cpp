@@ -122,7 +122,7 @@ TEST_F(EngineTest, WindowsWithoutFactoryFailClearly) {
     RegisterWindowFactory({});
     FakeGrid grid = FakeGrid::Filled(5, 3);
     IPrinter host;
-    host.SetSourceGrid(&grid);
+    Settings().objSourceGrid = &grid;  // a stand-in grid: set as SetSourceGrid does
     EXPECT_NO_THROW(host.ShowPreview());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(
@@ -196,7 +196,7 @@ TEST_F(PrinterDialogTest, NameLongerThanTheFieldIsNeverMadeCurrent) {
 TEST_F(PrinterDialogTest, RejectedSettingIsReportedAndNothingPrints) {
     FakeGrid grid = FakeGrid::Filled(5, 3);
     IPrinter host;
-    host.SetSourceGrid(&grid);
+    Settings().objSourceGrid = &grid;  // a stand-in grid: set as SetSourceGrid does
     answer = {true, QStringLiteral("OTHER"), 1, -77, 1, 1};
     EXPECT_NO_THROW(host.PrintReport(true));
 
@@ -215,7 +215,7 @@ TEST_F(PrinterDialogTest, RejectedSettingIsReportedAndNothingPrints) {
 TEST_F(PrinterDialogTest, PrintReportWithDialogCancelledPrintsNothing) {
     FakeGrid grid = FakeGrid::Filled(5, 3);
     IPrinter host;
-    host.SetSourceGrid(&grid);
+    Settings().objSourceGrid = &grid;  // a stand-in grid: set as SetSourceGrid does
     answer.confirmed = false;
     host.PrintReport(true);
     EXPECT_EQ(requests.size(), 1u);
@@ -310,7 +310,7 @@ TEST_F(EngineTest, FailuresInADirectPrintNeverReachTheHost) {
         grid.failOnRow = c.failOnRow;
 
         IPrinter host;
-        host.SetSourceGrid(&grid);
+        Settings().objSourceGrid = &grid;  // a stand-in grid: set as SetSourceGrid does
         Settings().strPageNoPos = c.pageNoPos;
         Settings().strTitle1 = c.title;
         Status().onShow = [](FakePrintStatus& window) {

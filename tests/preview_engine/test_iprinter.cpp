@@ -101,7 +101,7 @@ TEST_F(EngineTest, ShowPreviewAndPrintReportTakeFixedRowsAndShowTheirWindow) {
     FakeGrid grid = FakeGrid::Filled(5, 3);
     grid.fixedRows = 2;
     IPrinter host;
-    host.SetSourceGrid(&grid);
+    Settings().objSourceGrid = &grid;  // a stand-in grid: set as SetSourceGrid does
     EXPECT_EQ(host.FixedRows(), 0);
     host.ShowPreview();
     EXPECT_EQ(host.FixedRows(), 2);

@@ -176,7 +176,7 @@ TEST_F(EngineTest, HeightEstimateFailureCountsAsFitting) {
     EXPECT_EQ(Settings().DataInfo(1), (DataInfoRec{1, 99, 1, 2, 1}));
 }
 
-TEST_F(EngineTest, ModeFourPagesBeyondSixteenBitsAreAnOverflow) {
+TEST_F(EngineTest, ModeFourPagesBeyondSixteenBitsSayHowManyAreNeeded) {
     // 40000 rows of one page each, crossed with two column bands.
     UsePrinterWithDrawingArea(8000, 6000);
     FakeGrid grid = FakeGrid::Filled(2, 5);
@@ -189,12 +189,51 @@ TEST_F(EngineTest, ModeFourPagesBeyondSixteenBitsAreAnOverflow) {
     }
     Settings().objSourceGrid = &grid;
     CalculagePrintDataSettings();
+    const QString said =
+        QStringLiteral("the report needs 40,000 pages; at most 32,767 can be printed");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral("Error: 6 - Overflow")));
+    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral("Error: 6 - ") + said));
     const std::vector<QString> lines = LogLines();
-    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(
         lines[0].contains(QStringLiteral("PrinterComponent.9007.CalculageDataInfoForPage")));
+    EXPECT_TRUE(lines[0].contains(said));
+    // Nothing half-cut is left to print.
+    EXPECT_EQ(Settings().iTotalPages, 0);
+    EXPECT_EQ(Settings().DataInfo.Count(), 0);
+}
+
+TEST_F(EngineTest, ColumnsBeyondSixteenBitsSayHowManyThereAre) {
+    // Bands of two narrow columns: 32,767 data columns are 16,384 pages.
+    const struct {
+        int cols;
+        QString said;  // empty: printed
+    } cases[] = {
+        {32768, {}},
+        {32769, QStringLiteral("the report has 32,768 columns; at most 32,767 can be printed")},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        Settings().Reset();
+        Settings().strErrorLogFile = logPath;
+        UsePrinterWithDrawingArea(8000, 6000);
+        FakeGrid grid = FakeGrid::Filled(2, 2);
+        grid.SetCols(c.cols);
+        for (int col = 1; col < c.cols; ++col) {
+            grid.SetColWidth(col, 1970);
+        }
+        Settings().objSourceGrid = &grid;
+        CalculagePrintDataSettings();
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+            EXPECT_EQ(Settings().iTotalPages, 16384);
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u) << c.cols;
+        EXPECT_TRUE(messages[0].text.endsWith(c.said)) << messages[0].text.toStdString();
+        EXPECT_EQ(Settings().iTotalPages, 0);
+        EXPECT_EQ(Settings().DataInfo.Count(), 0);
+    }
 }
 
 }  // namespace

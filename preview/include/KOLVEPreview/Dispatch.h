@@ -13,7 +13,6 @@
 
 namespace KOLVEPreview {
 
-class GridControl;
 class VSFlexGrid;
 
 using DISPID = qint32;
@@ -35,8 +34,7 @@ class KOLVE_PREVIEW_EXPORT Variant {
     Variant(double value) : value_(value) {}
     Variant(QString value) : value_(std::move(value)) {}
     Variant(const char* value) : value_(QString::fromUtf8(value)) {}
-    Variant(VSFlexGrid* grid);
-    Variant(GridControl* object) : value_(object) {}
+    Variant(VSFlexGrid* grid) : value_(grid) {}
 
     Type type() const { return static_cast<Type>(value_.index()); }
     bool IsEmpty() const { return type() == Type::Empty; }
@@ -48,12 +46,12 @@ class KOLVE_PREVIEW_EXPORT Variant {
     double ToDouble() const;
     QString ToString() const;
     // The object, or nullptr for Empty; anything else is a type mismatch.
-    GridControl* ToObject() const;
+    VSFlexGrid* ToObject() const;
 
     bool operator==(const Variant&) const = default;
 
   private:
-    std::variant<std::monostate, bool, qint16, qint32, float, double, QString, GridControl*> value_;
+    std::variant<std::monostate, bool, qint16, qint32, float, double, QString, VSFlexGrid*> value_;
 };
 
 // PropertyPutRef assigns an object by reference (SourceGrid takes it as well

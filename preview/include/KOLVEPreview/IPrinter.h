@@ -13,7 +13,6 @@
 
 namespace KOLVEPreview {
 
-class GridControl;
 class VSFlexGrid;
 
 enum TitleAlignment : qint32 { ALIGNLEFT = 1, ALIGNCENTER = 2, ALIGNRIGHT = 3 };
@@ -46,6 +45,7 @@ inline constexpr DISPID FixedRows = 0x68030005;
 inline constexpr DISPID StartRow = 0x68030004;
 inline constexpr DISPID ShowPreview = 0x6003000F;
 inline constexpr DISPID PrintReport = 0x60030010;
+// "Seprator" (sic): the member's name as late-bound callers know it.
 inline constexpr DISPID TitleSeprator = 0x68030003;
 inline constexpr DISPID ErrorLogFile = 0x68030000;
 }  // namespace DispId
@@ -84,8 +84,6 @@ class KOLVE_PREVIEW_EXPORT IPrinter {
 
     // The host's grid, not examined; the host keeps it alive while set.
     void SetSourceGrid(VSFlexGrid* vNewValue);
-    void SetSourceGrid(GridControl* vNewValue);
-    void SetSourceGrid(std::nullptr_t) { SetSourceGrid(static_cast<GridControl*>(nullptr)); }
     // The grid's FixedRows as the last ShowPreview or PrintReport took it.
     qint16 FixedRows() const;
     // 0-based: one less than the value last written.
@@ -96,6 +94,7 @@ class KOLVE_PREVIEW_EXPORT IPrinter {
     void ShowPreview();
     void PrintReport(bool PrintDialog);
 
+    // "Seprator" (sic): kept as callers know it.
     bool TitleSeprator() const;
     void SetTitleSeprator(bool vNewValue);
     QString ErrorLogFile() const;

@@ -34,10 +34,12 @@ using grid::OneLine;
 }
 
 double CheckedSize(double size, const char* what) {
-    if (size == kDefaultSize)
+    if (size == kDefaultSize) {
         return kDefaultSize;
-    if (!(size >= 0) || !std::isfinite(size))
+    }
+    if (!(size >= 0) || !std::isfinite(size)) {
         InvalidValue(QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(size));
+    }
     return size;
 }
 
@@ -60,8 +62,9 @@ FlexGrid::FlexGrid(FlexGrid&& other) noexcept {
 }
 
 FlexGrid& FlexGrid::operator=(FlexGrid&& other) noexcept {
-    if (this == &other)
+    if (this == &other) {
         return *this;
+    }
     rows_ = std::exchange(other.rows_, 0);
     cols_ = std::exchange(other.cols_, 0);
     fixedRows_ = std::exchange(other.fixedRows_, 0);
@@ -91,20 +94,24 @@ FlexGrid& FlexGrid::operator=(FlexGrid&& other) noexcept {
 FlexGrid::~FlexGrid() = default;
 
 void FlexGrid::CheckRow(int row) const {
-    if (row < 0 || row >= rows_)
+    if (row < 0 || row >= rows_) {
         OutOfRange();
+    }
 }
 
 void FlexGrid::CheckCol(int col) const {
-    if (col < 0 || col >= cols_)
+    if (col < 0 || col >= cols_) {
         OutOfRange();
+    }
 }
 
 void FlexGrid::SetRows(int rows) {
-    if (rows < 0)
+    if (rows < 0) {
         InvalidValue(QStringLiteral("Rows %1").arg(rows));
-    if (rows == rows_)
+    }
+    if (rows == rows_) {
         return;
+    }
     const size_t oldRows = rowHeights_.size();
     try {
         rowHeights_.resize(static_cast<size_t>(rows), kDefaultSize);
@@ -118,10 +125,12 @@ void FlexGrid::SetRows(int rows) {
 }
 
 void FlexGrid::SetCols(int cols) {
-    if (cols < 0)
+    if (cols < 0) {
         InvalidValue(QStringLiteral("Cols %1").arg(cols));
-    if (cols == cols_)
+    }
+    if (cols == cols_) {
         return;
+    }
     auto widths = colWidths_;
     auto alignments = colAlignments_;
     auto merges = mergeCols_;
@@ -142,32 +151,39 @@ void FlexGrid::SetCols(int cols) {
 
 // Drops the texts outside the new shape. Only growing the rows allocates.
 void FlexGrid::ResizeCells(int rows, int cols) {
-    if (cells_.empty())
+    if (cells_.empty()) {
         return;
+    }
     cells_.resize(static_cast<size_t>(rows));
-    if (cols < cols_)
-        for (auto& row : cells_)
-            if (row.size() > static_cast<size_t>(cols))
+    if (cols < cols_) {
+        for (auto& row : cells_) {
+            if (row.size() > static_cast<size_t>(cols)) {
                 row.resize(static_cast<size_t>(cols));
+            }
+        }
+    }
 }
 
 const QString& FlexGrid::Cell(int row, int col) const {
     static const QString kNoText;
-    if (cells_.empty())
+    if (cells_.empty()) {
         return kNoText;
+    }
     const auto& texts = cells_[static_cast<size_t>(row)];
     return static_cast<size_t>(col) < texts.size() ? texts[static_cast<size_t>(col)] : kNoText;
 }
 
 void FlexGrid::SetFixedRows(int fixedRows) {
-    if (fixedRows < 0 || fixedRows > rows_)
+    if (fixedRows < 0 || fixedRows > rows_) {
         InvalidValue(QStringLiteral("FixedRows %1").arg(fixedRows));
+    }
     fixedRows_ = fixedRows;
 }
 
 void FlexGrid::SetFixedCols(int fixedCols) {
-    if (fixedCols < 0 || fixedCols > cols_)
+    if (fixedCols < 0 || fixedCols > cols_) {
         InvalidValue(QStringLiteral("FixedCols %1").arg(fixedCols));
+    }
     fixedCols_ = fixedCols;
 }
 
@@ -225,14 +241,17 @@ QString FlexGrid::TextMatrix(int row, int col) const {
 void FlexGrid::SetTextMatrix(int row, int col, const QString& text) {
     CheckRow(row);
     CheckCol(col);
-    if (text.isEmpty() && Cell(row, col).isEmpty())
+    if (text.isEmpty() && Cell(row, col).isEmpty()) {
         return;
+    }
     try {
-        if (cells_.empty())
+        if (cells_.empty()) {
             cells_.resize(static_cast<size_t>(rows_));
+        }
         auto& texts = cells_[static_cast<size_t>(row)];
-        if (texts.size() <= static_cast<size_t>(col))
+        if (texts.size() <= static_cast<size_t>(col)) {
             texts.resize(static_cast<size_t>(cols_));
+        }
         texts[static_cast<size_t>(col)] = text;
     } catch (const std::bad_alloc&) {
         OutOfMemory();
@@ -246,8 +265,9 @@ int FlexGrid::ColAlignment(int col) const {
 
 void FlexGrid::SetColAlignment(int col, int alignment) {
     CheckCol(col);
-    if (alignment < kAlignLeftTop || alignment > kAlignGeneral)
+    if (alignment < kAlignLeftTop || alignment > kAlignGeneral) {
         InvalidValue(QStringLiteral("ColAlignment %1").arg(alignment));
+    }
     colAlignments_[static_cast<size_t>(col)] = static_cast<std::uint8_t>(alignment);
 }
 
@@ -262,54 +282,64 @@ void FlexGrid::SetMergeCol(int col, bool merge) {
 }
 
 void FlexGrid::SetMergeCells(int mode) {
-    if (mode < kMergeNever || mode > kMergeFixedOnly)
+    if (mode < kMergeNever || mode > kMergeFixedOnly) {
         InvalidValue(QStringLiteral("MergeCells %1").arg(mode));
+    }
     mergeCells_ = mode;
 }
 
 void FlexGrid::SetFontName(const QString& name) {
-    if (name.trimmed().isEmpty())
+    if (name.trimmed().isEmpty()) {
         InvalidValue(QStringLiteral("FontName is empty"));
-    if (name != fontName_)
+    }
+    if (name != fontName_) {
         metrics_.reset();
+    }
     fontName_ = name;
 }
 
 void FlexGrid::SetFontSize(double points) {
-    if (!(points > 0 && points <= 2048))
+    if (!(points > 0 && points <= 2048)) {
         InvalidValue(QStringLiteral("FontSize %1").arg(points));
-    if (points != fontSize_)
+    }
+    if (points != fontSize_) {
         metrics_.reset();
+    }
     fontSize_ = points;
 }
 
 void FlexGrid::SetFontBold(bool bold) {
-    if (bold != fontBold_)
+    if (bold != fontBold_) {
         metrics_.reset();
+    }
     fontBold_ = bold;
 }
 
 void FlexGrid::SetGridLines(int style) {
-    if (style < kGridNone || style > kGridRaised)
+    if (style < kGridNone || style > kGridRaised) {
         InvalidValue(QStringLiteral("GridLines %1").arg(style));
+    }
     gridLines_ = style;
 }
 
 void FlexGrid::SetWidth(double width) {
-    if (!(width >= 0) || !std::isfinite(width))
+    if (!(width >= 0) || !std::isfinite(width)) {
         InvalidValue(QStringLiteral("Width %1").arg(width));
+    }
     width_ = width;
 }
 
 void FlexGrid::SetHeight(double height) {
-    if (!(height >= 0) || !std::isfinite(height))
+    if (!(height >= 0) || !std::isfinite(height)) {
         InvalidValue(QStringLiteral("Height %1").arg(height));
+    }
     height_ = height;
 }
 
 void FlexGrid::AutoSizeColumns() {
-    if (cols_ > 0)
+    if (cols_ > 0) {
         AutoSize(0, cols_ - 1);
+    }
 }
 
 void FlexGrid::AutoSize(int col) {
@@ -319,31 +349,37 @@ void FlexGrid::AutoSize(int col) {
 void FlexGrid::AutoSize(int firstCol, int lastCol) {
     CheckCol(firstCol);
     CheckCol(lastCol);
-    if (firstCol > lastCol)
+    if (firstCol > lastCol) {
         std::swap(firstCol, lastCol);
-    if (cells_.empty())
+    }
+    if (cells_.empty()) {
         return;
+    }
     GridMetrics& metrics = Metrics();
     grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
     for (int c = firstCol; c <= lastCol; ++c) {
         double widest = 0;
         for (int r = 0; r < rows_; ++r) {
             const QString& text = Cell(r, c);
-            if (text.isEmpty())
+            if (text.isEmpty()) {
                 continue;
+            }
             double width = 0;
-            if (!widths.TableWidth(text, width, std::numeric_limits<double>::infinity()))
+            if (!widths.TableWidth(text, width, std::numeric_limits<double>::infinity())) {
                 width = widths.Width(OneLine(text));
+            }
             widest = std::max(widest, width);
         }
-        if (widest > 0)
+        if (widest > 0) {
             colWidths_[static_cast<size_t>(c)] = std::ceil(widest + 2 * kPadX);
+        }
     }
 }
 
 void FlexGrid::AutoSizeRows() {
-    if (cells_.empty())
+    if (cells_.empty()) {
         return;
+    }
     GridMetrics& metrics = Metrics();
     grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
     for (int r = 0; r < rows_; ++r) {
@@ -351,28 +387,51 @@ void FlexGrid::AutoSizeRows() {
         for (int c = 0; c < cols_; ++c) {
             const QString& text = Cell(r, c);
             const double room = ColWidth(c) - 2 * kPadX;
-            if (text.isEmpty() || room <= 0 || widths.FitsOneLine(text, room))
+            if (text.isEmpty() || room <= 0 || widths.FitsOneLine(text, room)) {
                 continue;
-            lines = std::max(lines, widths.Wrapped(text, room).size());
+            }
+            lines = std::max(lines, widths.WrappedCount(text, room));
         }
-        const double height =
-            std::ceil(static_cast<double>(lines) * metrics.lineHeight + 2 * kPadY);
-        if (lines > 1 && height > RowHeight(r))
+        const double height = HeightOfLines(lines);
+        if (lines > 1 && height > RowHeight(r)) {
             rowHeights_[static_cast<size_t>(r)] = height;
+        }
     }
+}
+
+QStringList FlexGrid::CellLines(int row, int col) const {
+    CheckRow(row);
+    CheckCol(col);
+    const QString& text = Cell(row, col);
+    const double room = ColWidth(col) - 2 * kPadX;
+    if (text.isEmpty() || room <= 0) {
+        return {};
+    }
+    GridMetrics& metrics = Metrics();
+    grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
+    if (widths.FitsOneLine(text, room)) {
+        return {OneLine(text)};
+    }
+    return widths.Wrapped(text, room);
+}
+
+double FlexGrid::HeightOfLines(qint64 lines) const {
+    return std::ceil(static_cast<double>(lines) * Metrics().lineHeight + 2 * kPadY);
 }
 
 double FlexGrid::TotalWidth() const {
     double total = 0;
-    for (int c = 0; c < cols_; ++c)
+    for (int c = 0; c < cols_; ++c) {
         total += ColWidth(c);
+    }
     return total;
 }
 
 double FlexGrid::TotalHeight() const {
     double total = 0;
-    for (int r = 0; r < rows_; ++r)
+    for (int r = 0; r < rows_; ++r) {
         total += RowHeight(r);
+    }
     return total;
 }
 

@@ -79,6 +79,8 @@ class FlexGrid final : public GridControl {
     // Every row at least as high as the lines its texts take at their
     // columns' widths; rows of one line keep their height.
     void AutoSizeRows();
+    QStringList CellLines(int row, int col) const override;
+    double HeightOfLines(qint64 lines) const override;
 
     // Sum of all column widths and of all row heights: the picture's size.
     double TotalWidth() const;

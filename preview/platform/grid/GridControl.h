@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/draw/Picture.h"
 
@@ -41,6 +42,12 @@ class GridControl {
     virtual void SetGridLines(int style) = 0;
     virtual double Width() const = 0;  // the control's own width
     virtual void SetWidth(double width) = 0;
+
+    // The lines a cell shows in a row tall enough for all of them: its text
+    // wrapped at its column's width.
+    virtual QStringList CellLines(int row, int col) const = 0;
+    // The height of a row that shows `lines` lines of text.
+    virtual double HeightOfLines(qint64 lines) const = 0;
 
     // No cell text is left; sizes and the row and column counts stay.
     virtual void Clear() = 0;

@@ -47,9 +47,11 @@ inline QString OneLine(const QString& text) {
     for (QChar ch : text) {
         if (IsLineControl(ch.unicode())) {
             QString line = text;
-            for (QChar& c : line)
-                if (IsLineControl(c.unicode()))
+            for (QChar& c : line) {
+                if (IsLineControl(c.unicode())) {
                     c = QLatin1Char(' ');
+                }
+            }
             return line;
         }
     }
@@ -73,10 +75,14 @@ class TextWidths {
     // The text's lines in a cell `room` wide: broken at its line breaks, then
     // at blanks, and a word wider than the room wherever it must be.
     QStringList Wrapped(const QString& text, double room);
+    // The number of those lines, without keeping them.
+    qsizetype WrappedCount(const QString& text, double room);
     // Whether the text shows whole on one line of `room`.
     bool FitsOneLine(const QString& text, double room);
 
   private:
+    template <class Take>
+    void WrapLines(const QString& text, double room, Take&& take);
     const double* Table();
     double Ellipsis();
     double ShapedWidth(const QString& text);

@@ -25,8 +25,9 @@ constexpr double kLineWidth = 15;
 // Lines lie inside the picture: the outer ones move in by half a pen.
 double Inside(double at, double total) {
     const double half = kLineWidth / 2;
-    if (total < kLineWidth)
+    if (total < kLineWidth) {
         return total / 2;
+    }
     return std::clamp(at, half, total - half);
 }
 
@@ -37,12 +38,15 @@ std::vector<char> FlexGrid::MergedWithAbove(int col, const std::vector<char>* le
     const bool restrictColumns =
         mergeCells_ == kMergeRestrictColumns || mergeCells_ == kMergeRestrictAll;
     for (int r = 1; r < rows_; ++r) {
-        if ((r < fixedRows_) != (r - 1 < fixedRows_))
+        if ((r < fixedRows_) != (r - 1 < fixedRows_)) {
             continue;  // headings never merge with data
-        if (mergeCells_ == kMergeFixedOnly && r >= fixedRows_ && col >= fixedCols_)
+        }
+        if (mergeCells_ == kMergeFixedOnly && r >= fixedRows_ && col >= fixedCols_) {
             continue;
-        if (restrictColumns && col > 0 && !(leftColumn && (*leftColumn)[r]))
+        }
+        if (restrictColumns && col > 0 && !(leftColumn && (*leftColumn)[r])) {
             continue;
+        }
         const QString& text = Cell(r, col);
         merged[static_cast<size_t>(r)] = !text.isEmpty() && text == Cell(r - 1, col);
     }
@@ -54,10 +58,12 @@ Picture FlexGrid::GetPicture() const {
 
     std::vector<double> xs(static_cast<size_t>(cols_) + 1, 0.0);
     std::vector<double> ys(static_cast<size_t>(rows_) + 1, 0.0);
-    for (int c = 0; c < cols_; ++c)
+    for (int c = 0; c < cols_; ++c) {
         xs[c + 1] = xs[c] + ColWidth(c);
-    for (int r = 0; r < rows_; ++r)
+    }
+    for (int r = 0; r < rows_; ++r) {
         ys[r + 1] = ys[r] + RowHeight(r);
+    }
     const double width = xs.back(), height = ys.back();
 
     // Vertical merges, column by column (a restricted column looks left).
@@ -65,10 +71,12 @@ Picture FlexGrid::GetPicture() const {
     const bool merging = mergeCells_ != kMergeNever && !cells_.empty();
     if (merging) {
         merges.resize(static_cast<size_t>(cols_));
-        for (int c = 0; c < cols_; ++c)
-            if (mergeCols_[c])
+        for (int c = 0; c < cols_; ++c) {
+            if (mergeCols_[c]) {
                 merges[c] =
                     MergedWithAbove(c, c > 0 && !merges[c - 1].empty() ? &merges[c - 1] : nullptr);
+            }
+        }
     }
     auto mergedAt = [&](int r, int c) { return merging && !merges[c].empty() && merges[c][r]; };
 
@@ -78,10 +86,12 @@ Picture FlexGrid::GetPicture() const {
 
     // Headings: the fixed rows across, then the fixed columns below them.
     const double fixedBottom = ys[fixedRows_], fixedRight = xs[fixedCols_];
-    if (fixedBottom > 0 && width > 0)
+    if (fixedBottom > 0 && width > 0) {
         ops.push_back(ops::FillRect{0, 0, width, fixedBottom, kHeadingFill});
-    if (fixedRight > 0 && height > fixedBottom)
+    }
+    if (fixedRight > 0 && height > fixedBottom) {
         ops.push_back(ops::FillRect{0, fixedBottom, fixedRight, height, kHeadingFill});
+    }
 
     if (gridLines_ != kGridNone && width > 0 && height > 0) {
         for (int r = 0; r <= rows_; ++r) {
@@ -89,13 +99,16 @@ Picture FlexGrid::GetPicture() const {
             // A merged cell has no line across it.
             int c = 0;
             while (c < cols_) {
-                while (c < cols_ && r > 0 && r < rows_ && mergedAt(r, c))
+                while (c < cols_ && r > 0 && r < rows_ && mergedAt(r, c)) {
                     ++c;
+                }
                 const int start = c;
-                while (c < cols_ && !(r > 0 && r < rows_ && mergedAt(r, c)))
+                while (c < cols_ && !(r > 0 && r < rows_ && mergedAt(r, c))) {
                     ++c;
-                if (c > start)
+                }
+                if (c > start) {
                     ops.push_back(ops::Line{xs[start], y, xs[c], y, kLineColor, kLineWidth});
+                }
             }
         }
         for (int c = 0; c <= cols_; ++c) {
@@ -111,18 +124,21 @@ Picture FlexGrid::GetPicture() const {
         for (int c = 0; c < cols_; ++c) {
             const double x0 = xs[c], x1 = xs[c + 1];
             const double room = x1 - x0 - 2 * kPadX;
-            if (room <= 0)
+            if (room <= 0) {
                 continue;
+            }
             const int alignment = colAlignments_[c];
             for (int r = 0; r < rows_;) {
                 int last = r;
-                while (last + 1 < rows_ && mergedAt(last + 1, c))
+                while (last + 1 < rows_ && mergedAt(last + 1, c)) {
                     ++last;
+                }
                 const double y0 = ys[r], y1 = ys[last + 1];
                 const QString& raw = Cell(r, c);
                 r = last + 1;
-                if (raw.isEmpty() || y1 - y0 < lineHeight / 2)
+                if (raw.isEmpty() || y1 - y0 < lineHeight / 2) {
                     continue;
+                }
                 int horizontal, vertical;  // 0 left/top, 1 centre, 2 right/bottom
                 if (alignment == kAlignGeneral) {
                     horizontal = isNumber(raw) ? 2 : 0;
@@ -150,8 +166,9 @@ Picture FlexGrid::GetPicture() const {
                         const double x = horizontal == 0   ? x0 + kPadX
                                          : horizontal == 1 ? x0 + (x1 - x0 - w) / 2
                                                            : x1 - kPadX - w;
-                        if (!line.isEmpty())
+                        if (!line.isEmpty()) {
                             ops.push_back(ops::Text{x, y, std::move(line), metrics.font, 0});
+                        }
                         y += lineHeight;
                     }
                     continue;
@@ -164,8 +181,9 @@ Picture FlexGrid::GetPicture() const {
                 }
                 if (textWidth > room) {
                     text = widths.Elided(text, room);
-                    if (text.isEmpty())
+                    if (text.isEmpty()) {
                         continue;
+                    }
                     // A cut text on the left needs no width.
                     textWidth = horizontal == 0 ? 0 : widths.Width(text);
                 }

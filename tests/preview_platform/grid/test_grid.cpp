@@ -14,16 +14,20 @@ namespace {
 
 std::vector<ops::Text> Texts(const Picture& picture) {
     std::vector<ops::Text> texts;
-    for (const DrawOp& op : picture.Operations())
-        if (const auto* text = std::get_if<ops::Text>(&op))
+    for (const DrawOp& op : picture.Operations()) {
+        if (const auto* text = std::get_if<ops::Text>(&op)) {
             texts.push_back(*text);
+        }
+    }
     return texts;
 }
 
 const ops::Text* FindText(const std::vector<ops::Text>& texts, const QString& wanted) {
-    for (const ops::Text& text : texts)
-        if (text.text == wanted)
+    for (const ops::Text& text : texts) {
+        if (text.text == wanted) {
             return &text;
+        }
+    }
     return nullptr;
 }
 
@@ -39,10 +43,12 @@ int ErrorNumberOf(const std::function<void()>& action) {
 // A 3 × 3 grid: a heading row and column, and known sizes.
 FlexGrid SmallGrid() {
     FlexGrid grid(3, 3);
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 3; ++c) {
         grid.SetColWidth(c, 1000 + 500 * c);  // 1000, 1500, 2000
-    for (int r = 0; r < 3; ++r)
+    }
+    for (int r = 0; r < 3; ++r) {
         grid.SetRowHeight(r, 300);
+    }
     return grid;
 }
 
@@ -89,8 +95,9 @@ TEST(FlexGrid, BadIndicesRaise9AndBadValuesRaise380) {
         {"SetMergeCol", [&] { grid.SetMergeCol(2, true); }},
         {"AutoSize", [&] { grid.AutoSize(2); }},
     };
-    for (const auto& [name, action] : subscripts)
+    for (const auto& [name, action] : subscripts) {
         EXPECT_EQ(ErrorNumberOf(action), 9) << name;
+    }
 
     const std::vector<std::pair<const char*, std::function<void()>>> values = {
         {"Rows -1", [&] { grid.SetRows(-1); }},
@@ -105,8 +112,9 @@ TEST(FlexGrid, BadIndicesRaise9AndBadValuesRaise380) {
         {"Width -1", [&] { grid.SetWidth(-1); }},
         {"FixedCols 3", [&] { grid.SetFixedCols(3); }},
     };
-    for (const auto& [name, action] : values)
+    for (const auto& [name, action] : values) {
         EXPECT_EQ(ErrorNumberOf(action), 380) << name;
+    }
     // Nothing half-done.
     EXPECT_EQ(grid.Rows(), 3);
     EXPECT_EQ(grid.Cols(), 2);
@@ -178,9 +186,11 @@ TEST(VSFlexGridPicture, IsTheWholeGridAtFullSizeWithShadedHeadings) {
 
     // The heading row across, then the heading column below it.
     std::vector<ops::FillRect> fills;
-    for (const DrawOp& op : picture.Operations())
-        if (const auto* fill = std::get_if<ops::FillRect>(&op))
+    for (const DrawOp& op : picture.Operations()) {
+        if (const auto* fill = std::get_if<ops::FillRect>(&op)) {
             fills.push_back(*fill);
+        }
+    }
     ASSERT_EQ(fills.size(), 2u);
     EXPECT_EQ((std::array{fills[0].x1, fills[0].y1, fills[0].x2, fills[0].y2}),
               (std::array{0.0, 0.0, 4500.0, 300.0}));
@@ -189,14 +199,16 @@ TEST(VSFlexGridPicture, IsTheWholeGridAtFullSizeWithShadedHeadings) {
     EXPECT_NE(fills[0].color, 0xFFFFFFu);
 
     int lines = 0;
-    for (const DrawOp& op : picture.Operations())
+    for (const DrawOp& op : picture.Operations()) {
         lines += std::holds_alternative<ops::Line>(op);
+    }
     EXPECT_EQ(lines, 4 + 4);  // every row and column edge
     grid.SetGridLines(kGridNone);
     lines = 0;
     const Picture plain = grid.GetPicture();
-    for (const DrawOp& op : plain.Operations())
+    for (const DrawOp& op : plain.Operations()) {
         lines += std::holds_alternative<ops::Line>(op);
+    }
     EXPECT_EQ(lines, 0);
 }
 
@@ -266,16 +278,18 @@ TEST(VSFlexGridPicture, CutAndOtherScriptTextsKeepTheirAlignment) {
         ASSERT_EQ(texts.size(), 3u);
         EXPECT_TRUE(texts[0].text.endsWith(QChar(0x2026)));
         EXPECT_NEAR(texts[0].x + TextWidth(font, texts[0].text), 2500 - 45, 0.01);
-        for (const ops::Text* other : {&texts[1], &texts[2]})
+        for (const ops::Text* other : {&texts[1], &texts[2]}) {
             EXPECT_NEAR(other->x + TextWidth(font, other->text) / 2, 2500 + 1000, 0.01);
+        }
     }
 }
 
 TEST(VSFlexGridPicture, EqualCellsOfAMergedColumnBecomeOne) {
     // Column 0: a, a, b, b; column 1: x, x, x, x.
     FlexGrid grid(5, 2);
-    for (int r = 0; r < 5; ++r)
+    for (int r = 0; r < 5; ++r) {
         grid.SetRowHeight(r, 300);
+    }
     grid.SetColWidth(0, 1000);
     grid.SetColWidth(1, 1000);
     const QString col0[] = {"", "a", "a", "b", "b"};
@@ -301,10 +315,11 @@ TEST(VSFlexGridPicture, EqualCellsOfAMergedColumnBecomeOne) {
     EXPECT_NEAR(a->y, 300 + (600 - lineHeight) / 2, 0.01);  // centred on rows 1..2
     // No line across the merged cells: the line at y 600 spans nothing.
     const Picture merged = grid.GetPicture();
-    for (const DrawOp& op : merged.Operations())
+    for (const DrawOp& op : merged.Operations()) {
         if (const auto* line = std::get_if<ops::Line>(&op)) {
             EXPECT_FALSE(line->y1 == 600 && line->y2 == 600);
         }
+    }
 
     grid.SetMergeCells(kMergeRestrictColumns);  // x merges only where column 0 did
     EXPECT_EQ(count(Texts(grid.GetPicture()), "x"), 2);
@@ -348,14 +363,16 @@ TEST(FlexGrid, TallRowsWrapLongTextsInsideTheirCells) {
     const FontSpec font{"Arial", 8, false};
     QString drawn;
     for (const ops::Text& t : Texts(grid.GetPicture())) {
-        if (t.x < x0)
+        if (t.x < x0) {
             continue;
+        }
         EXPECT_GE(t.x, x0);
         EXPECT_LE(t.x + TextWidth(font, t.text), x1) << t.text.toStdString();
         drawn += t.text + ' ';
     }
-    for (const QString& word : words.split(' '))
+    for (const QString& word : words.split(' ')) {
         EXPECT_TRUE(drawn.contains(word)) << word.toStdString();
+    }
     EXPECT_TRUE(drawn.remove(' ').contains(url));
     EXPECT_TRUE(drawn.contains("twolines"));
 

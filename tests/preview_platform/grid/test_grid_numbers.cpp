@@ -17,17 +17,20 @@ namespace {
 bool ReadsAsNumber(const QString& text) {
     bool digit = false;
     for (QChar ch : text) {
-        if (ch.isDigit())
+        if (ch.isDigit()) {
             digit = true;
-        else if (!ch.isSpace() && !ch.isPunct() && !ch.isSymbol() && ch != u'e' && ch != u'E')
+        } else if (!ch.isSpace() && !ch.isPunct() && !ch.isSymbol() && ch != u'e' && ch != u'E') {
             return false;
+        }
     }
-    if (!digit)
+    if (!digit) {
         return false;
+    }
     bool ok = false;
     QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok)
+    if (!ok) {
         QLocale().toDouble(text.trimmed(), &ok);
+    }
     return ok;
 }
 
@@ -70,21 +73,24 @@ TEST(GridNumbers, AgreesWithParsingInLocalesOfEveryKind) {
     for (const char* name : {"C", "en_US", "de_DE", "fr_FR", "de_CH", "sv_SE", "ar_EG", "fa_IR"}) {
         UserLocale user(QString::fromLatin1(name));
         NumberTest isNumber;  // one per picture, as the grid uses it
-        for (const QString& text : texts)
+        for (const QString& text : texts) {
             EXPECT_EQ(isNumber(text), ReadsAsNumber(text))
                 << name << " [" << qPrintable(text) << "]";
-        for (char16_t ch = 1; ch < 0x80; ++ch)
+        }
+        for (char16_t ch = 1; ch < 0x80; ++ch) {
             for (const char* pattern : {"1%1", "%12", "1%12", "12%1345", "-1.5%1"}) {
                 const QString text = QString::fromLatin1(pattern).arg(QChar(ch));
                 EXPECT_EQ(isNumber(text), ReadsAsNumber(text))
                     << name << " [" << qPrintable(text) << "]";
             }
+        }
         std::mt19937 random(static_cast<unsigned>(++localeNumber));
         for (int i = 0; i < 3000; ++i) {
             QString text;
             const int length = 1 + static_cast<int>(random() % 7);
-            for (int j = 0; j < length; ++j)
+            for (int j = 0; j < length; ++j) {
                 text += alphabet[static_cast<qsizetype>(random() % alphabet.size())];
+            }
             EXPECT_EQ(isNumber(text), ReadsAsNumber(text))
                 << name << " [" << qPrintable(text) << "]";
         }

@@ -18,13 +18,15 @@ QStringList ReferenceWrap(grid::TextWidths& widths, const QString& text, double 
         qsizetype low = 1, high = word.size();
         while (low < high) {
             const qsizetype mid = (low + high + 1) / 2;
-            if (fits(word.left(mid)))
+            if (fits(word.left(mid))) {
                 low = mid;
-            else
+            } else {
                 high = mid - 1;
+            }
         }
-        if (low < word.size() && word[low].isLowSurrogate())
+        if (low < word.size() && word[low].isLowSurrogate()) {
             low = low > 1 ? low - 1 : low + 1;
+        }
         return low;
     };
     QString normalised = text;
@@ -38,8 +40,9 @@ QStringList ReferenceWrap(grid::TextWidths& widths, const QString& text, double 
                 line = joined;
                 continue;
             }
-            if (!line.isEmpty())
+            if (!line.isEmpty()) {
                 lines.append(line);
+            }
             while (!fits(word)) {
                 const qsizetype cut = breakWord(word);
                 lines.append(word.left(cut));
@@ -49,8 +52,9 @@ QStringList ReferenceWrap(grid::TextWidths& widths, const QString& text, double 
         }
         lines.append(line);
     }
-    while (lines.size() > 1 && lines.back().isEmpty())
+    while (lines.size() > 1 && lines.back().isEmpty()) {
         lines.removeLast();
+    }
     return lines;
 }
 
@@ -60,8 +64,9 @@ TEST(Wrapping, CutsTheLinesOfThePlainSearch) {
     grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
 
     QString longUrl = "http://portal/sites/";
-    for (int i = 0; longUrl.size() < 5000; ++i)
+    for (int i = 0; longUrl.size() < 5000; ++i) {
         longUrl += QString("segment%1/").arg(i);
+    }
     const QString greek = QString::fromUtf8("Αλφα βήτα γάμμα ") + QString(700, QChar(0x03B1));
     const QString pairs = "ab" + QString::fromUtf8("😀😀😀😀😀😀😀😀😀😀😀😀") + "cd";
     const struct {
@@ -77,10 +82,13 @@ TEST(Wrapping, CutsTheLinesOfThePlainSearch) {
         {"only blanks", "   "},
         {"empty", ""},
     };
-    for (const double room : {1.0, 90.0, 400.0, 1410.0, 5000.0})
-        for (const auto& c : cases)
-            EXPECT_EQ(widths.Wrapped(c.text, room), ReferenceWrap(widths, c.text, room))
-                << c.what << " in " << room;
+    for (const double room : {1.0, 90.0, 400.0, 1410.0, 5000.0}) {
+        for (const auto& c : cases) {
+            const QStringList lines = widths.Wrapped(c.text, room);
+            EXPECT_EQ(lines, ReferenceWrap(widths, c.text, room)) << c.what << " in " << room;
+            EXPECT_EQ(widths.WrappedCount(c.text, room), lines.size()) << c.what << " in " << room;
+        }
+    }
 }
 
 }  // namespace
