@@ -1,5 +1,7 @@
 #include "DUVEzo/LogParser.h"
 
+#include "ParserState.h"
+
 #include <Zorvat/Application/Data.h>
 
 #include <algorithm>
@@ -53,7 +55,7 @@ void CloseDatabase(std::optional<Data::AdoRecordset>& records,
 
 }  // namespace
 
-LogParser::LogParser() {
+LogParser::LogParser() : impl_(std::make_unique<Impl>()) {
     Data::Initializer::Initialize();
 }
 
@@ -66,66 +68,78 @@ LogParser::~LogParser() {
 }
 
 void LogParser::Dispose() {
-    if (!disposed_) {
-        disposed_ = true;
+    if (!impl_->disposed) {
+        impl_->disposed = true;
+        impl_->ledger.reset();
         Data::Initializer::Terminate();
     }
 }
 
 void LogParser::SetMessageHandler(MessageHandler handler) {
-    message_ = std::move(handler);
+    impl_->message = std::move(handler);
 }
 void LogParser::SetProgressHandler(ProgressHandler handler) {
-    progress_ = std::move(handler);
+    impl_->progress = std::move(handler);
 }
 void LogParser::SetWriteTurn(std::shared_ptr<Data::WriteTurn> turn) {
-    turn_ = std::move(turn);
+    impl_->turn = std::move(turn);
 }
 void LogParser::SetFarmFile(std::string path) {
-    farmFile_ = std::move(path);
+    impl_->farmFile = std::move(path);
 }
 void LogParser::SetBusyTimeout(std::chrono::milliseconds timeout) {
-    busyTimeout_ = timeout;
+    impl_->busyTimeout = timeout;
 }
 std::uint64_t LogParser::RowsAdded() const {
-    return rowsAdded_;
+    return impl_->lastWasImport ? impl_->lastImport.rowsStored : impl_->rowsAdded;
+}
+std::uint64_t LogParser::RowsStored() const {
+    return impl_->lastWasImport ? impl_->lastImport.rowsStored : impl_->stored.rowsStored;
+}
+const ImportOutcome& LogParser::LastImport() const {
+    return impl_->lastImport;
 }
 
 std::int32_t LogParser::Parse(const std::string& ReportName, const std::string& filePath,
                               const std::string& databasePath, const std::string& date,
                               const std::string& webURL, const std::string& ListName,
                               const std::string& RootFolderName, std::int32_t Type) {
-    return Run({}, nullptr, ReportName, filePath, databasePath, date, webURL, ListName,
-               RootFolderName, Type);
+    return Parse(
+        {ReportName, filePath, databasePath, date, webURL, ListName, RootFolderName, Type});
 }
 
-std::int32_t LogParser::ParseFrom(const ResumePoint& from, const ProgressRecorder& record,
-                                  const std::string& ReportName, const std::string& filePath,
-                                  const std::string& databasePath, const std::string& date,
-                                  const std::string& webURL, const std::string& ListName,
-                                  const std::string& RootFolderName, std::int32_t Type) {
-    return Run(from, &record, ReportName, filePath, databasePath, date, webURL, ListName,
-               RootFolderName, Type);
+std::int32_t LogParser::Parse(const ParseRequest& request) {
+    impl_->lastWasImport = false;
+    return impl_->Run({}, nullptr, request);
 }
 
-std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* record,
-                            const std::string& ReportName, const std::string& filePath,
-                            const std::string& databasePath, const std::string& date,
-                            const std::string& webURL, const std::string& ListName,
-                            const std::string& RootFolderName, std::int32_t Type) {
-    rowsAdded_ = 0;
-    stored_ = {from.offset, 0, from.prefixHash};
-    // Nothing the host's callback throws may escape Parse.
-    auto show = [this](std::string_view text) {
-        try {
-            if (message_) {
-                message_(text);
-            } else {
-                platform::WriteMessageLine(text);
-            }
-        } catch (...) {
+std::int32_t LogParser::Import(const ParseRequest& request, const ImportSettings& settings) {
+    impl_->lastWasImport = true;
+    impl_->lastImport = {};
+    const std::int32_t result = impl_->Import(request, settings);
+    impl_->lastImport.result = result;
+    return result;
+}
+
+void LogParser::Impl::Show(std::string_view text) const {
+    try {
+        if (message) {
+            message(text);
+        } else {
+            platform::WriteMessageLine(text);
         }
-    };
+    } catch (...) {
+    }
+}
+
+std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorder* record,
+                                  const ParseRequest& request) {
+    const std::string& ReportName = request.ReportName;
+    const std::string& filePath = request.filePath;
+    const std::string& webURL = request.webURL;
+    rowsAdded = 0;
+    stored = {from.offset, 0, from.prefixHash};
+    auto show = [this](std::string_view text) { Show(text); };
 
     UsageLogReader reader;
     const std::int32_t opened = reader.OpenLog(filePath);
@@ -153,7 +167,7 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
     std::deque<std::uint64_t> unstored;
     // Counted only once its commit is stored: a commit that fails leaves
     // the count where the last stored one put it.
-    StoredProgress staged = stored_;
+    StoredProgress staged = stored;
     // The hashes the walker took at the offsets commits record, in order.
     std::deque<OffsetDigest> digests;
     // For an offset the walker took no hash at (a commit cut short).
@@ -175,41 +189,42 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
     };
     std::int32_t result = kDone;
     try {
-        connection.emplace(databasePath);
-        connection->SetBusyTimeout(busyTimeout_);
-        if (turn_) {
-            connection->ShareWriteTurn(turn_);
+        connection.emplace(request.databasePath);
+        connection->SetBusyTimeout(busyTimeout);
+        if (turn) {
+            connection->ShareWriteTurn(turn);
         }
         connection->SetCommitHook(
             [&](std::uint64_t rows) -> std::optional<Data::AdoConnection::Statement> {
-                std::uint64_t offset = stored_.nextOffset;
+                std::uint64_t offset = stored.nextOffset;
                 for (std::uint64_t i = 0; i < rows && !unstored.empty(); ++i) {
                     offset = unstored.front();
                     unstored.pop_front();
                 }
                 std::optional<Data::AdoConnection::Statement> statement;
-                staged = {offset, stored_.rowsStored + rows, stored_.prefixHash};
+                staged = {offset, stored.rowsStored + rows, stored.prefixHash};
                 if (record != nullptr) {
                     staged = progressAt(offset, staged.rowsStored);
                     statement = (*record)(staged);
                 }
                 return statement;
             });
-        connection->SetCommittedHook([&] { stored_ = staged; });
+        connection->SetCommittedHook([&] { stored = staged; });
         connection->Open();
         records.emplace(*connection);
         const bool visits = ReportName == "List Visits";
         records->Open(visits ? kVisitsTable.Query : kHitsSummaryTable.Query);
 
         const LowerCaser lower;
-        const platform::FarmTopology farm = OpenFarm(FarmFilePath(farmFile_), webURL);
+        const platform::FarmTopology farm = OpenFarm(FarmFilePath(farmFile), webURL);
         const VirtualServerInfo site = ResolveSite(webURL, farm);
         std::string siteAddress = webURL;
         if (siteAddress.empty() || siteAddress.back() != '/') {
             siteAddress += '/';
         }
         BindingAddresses bindings(site, siteAddress, farm.ComputerName(), lower);
-        RowFilter filter(ReportName, Type, webURL, ListName, RootFolderName, date, bindings, lower);
+        RowFilter filter(ReportName, request.Type, webURL, request.ListName, request.RootFolderName,
+                         request.date, bindings, lower);
         const ReportTable& table = filter.Table();
 
         // The log is walked on a thread of its own while this one stores
@@ -217,7 +232,7 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
         // walker has its rows ready, so the turn is never held waiting.
         const std::size_t batch = connection->BatchSize();
         // A server takes every job's rows at once: no turn to wait for.
-        const bool inTurn = turn_ && !connection->IsPostgres();
+        const bool inTurn = turn && !connection->IsPostgres();
         RowQueue queue(inTurn ? batch / 2048 + 2 : 4);
         const WalkPlan plan{reader, filter, table.ColumnCount, record != nullptr, batch};
         WalkerThread walker(plan, queue);
@@ -227,7 +242,7 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
         std::uint64_t walkEnd = 0;
         bool more = true;
         while (more) {
-            if (inTurn && rowsAdded_ % batch == 0) {
+            if (inTurn && rowsAdded % batch == 0) {
                 queue.WaitForRows(batch);
             }
             RowChunk chunk = queue.Pop();
@@ -239,7 +254,7 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
             // Before its rows: their commits record the hashes.
             digests.insert(digests.end(), chunk.digests.begin(), chunk.digests.end());
             for (std::size_t r = 0; r < chunk.Rows(); ++r) {
-                if (inTurn && rowsAdded_ % batch == 0 && r > 0) {
+                if (inTurn && rowsAdded % batch == 0 && r > 0) {
                     queue.WaitForRows(batch - std::min(batch, chunk.Rows() - r));
                 }
                 // The columns are looked up by name once, for the first row.
@@ -252,7 +267,7 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
                 }
                 unstored.push_back(chunk.nextOffsets[r]);
                 records->AddRow(positions, std::span(values.data(), chunk.columns));
-                ++rowsAdded_;
+                ++rowsAdded;
             }
             entries = chunk.entries;
             if (chunk.last) {
@@ -262,14 +277,14 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
                 result = chunk.code == UsageLogReader::kEndOfLog ? kDone : chunk.code;
                 walkEnd = chunk.walkEnd;
                 more = false;
-            } else if (progress_) {
-                progress_(chunk.position, reader.Size(), entries, rowsAdded_);
+            } else if (progress) {
+                progress(chunk.position, reader.Size(), entries, rowsAdded);
             }
             queue.Recycle(std::move(chunk));
         }
         walker.Stop();
-        if (result == kDone && progress_) {
-            progress_(reader.Size(), reader.Size(), entries, rowsAdded_);
+        if (result == kDone && progress) {
+            progress(reader.Size(), reader.Size(), entries, rowsAdded);
         }
         // Every way out closes the table and the connection, so the rows
         // added before a bad entry are stored too. Once all are stored, the
@@ -281,12 +296,12 @@ std::int32_t LogParser::Run(const ResumePoint& from, const ProgressRecorder* rec
                 records.reset();
             }
             if (record != nullptr && walked && unstored.empty() && connection->IsOpen() &&
-                walkEnd > stored_.nextOffset) {
-                const StoredProgress end = progressAt(walkEnd, stored_.rowsStored);
+                walkEnd > stored.nextOffset) {
+                const StoredProgress end = progressAt(walkEnd, stored.rowsStored);
                 if (std::optional<Data::AdoConnection::Statement> s = (*record)(end)) {
                     connection->Execute(s->sql, s->params);
                 }
-                stored_ = end;
+                stored = end;
             }
             CloseDatabase(records, connection);
         } catch (const std::exception& e) {

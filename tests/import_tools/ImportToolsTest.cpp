@@ -1,7 +1,6 @@
 // End to end through the built usagelog-gen and kolve-import.
 #include <gtest/gtest.h>
 
-#include <ImportGuard.h>
 #include <UsageLogGenerator.h>
 
 #include <sys/stat.h>

@@ -7,9 +7,14 @@
 #include <map>
 #include <thread>
 
-#include "ImportGuard.h"
-
 namespace KolveImport {
+namespace {
+
+// Logs that begin alike are imported one after another by one job: the
+// parser takes one lock for all the logs whose first entry's bytes match.
+constexpr std::uint64_t kLogLockBytes = 91;
+
+}  // namespace
 
 std::size_t JobCount(unsigned asked, std::size_t logs) {
     std::size_t jobs = asked;
@@ -27,7 +32,7 @@ std::vector<std::vector<std::size_t>> SameLogGroups(const std::vector<std::strin
         DUVEzo::FilePrefixHash head;
         if (::stat(files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode) && head.Open(files[i]) &&
             head.HashTo(
-                std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kLockBytes))) {
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kLogLockBytes))) {
             const auto [at, added] = groupOfHead.emplace(head.Digest(), groups.size());
             if (!added) {
                 groups[at->second].push_back(i);

@@ -27,8 +27,8 @@ enum class ParseResult : std::int32_t {
     NoLineFeed = -12,
     LengthMismatch = -13,
     TableNotOpen = -14,  // the report table was not open at the first entry
-    // ParseFrom only: the log's bytes before the resume point are not those
-    // recorded (another log, or this one rewritten); nothing was done.
+    // Inside Import only: the log's bytes before its recorded offset are
+    // not those recorded (another log, or this one rewritten).
     LogChanged = -20,
 };
 
@@ -50,27 +50,51 @@ constexpr bool IsBadEntry(ParseResult result) {
 // A sentence for the user: what the result means.
 KOLVE_PARSER_EXPORT const char* Describe(ParseResult result);
 
-// Where an earlier import of a log stopped, as its record says.
-struct ResumePoint {
-    std::uint64_t offset = 0;                          // where an entry starts, or the log's end
-    std::uint64_t prefixHash = 0xef46db3751d8e999ull;  // XXH64 of the bytes before it
+// The eight arguments of one import, as Parse takes them.
+struct ParseRequest {
+    std::string ReportName;
+    std::string filePath;
+    std::string databasePath;
+    std::string date;
+    std::string webURL;
+    std::string ListName;
+    std::string RootFolderName;
+    std::int32_t Type = 0;
 };
 
-// What an import has stored: the rows of every entry before nextOffset.
-struct StoredProgress {
-    std::uint64_t nextOffset = 0;
-    std::uint64_t rowsStored = 0;  // by this call
-    std::uint64_t prefixHash = 0;  // XXH64 of the log's bytes before nextOffset
+// How Import treats a log that is recorded already, or being imported.
+struct ImportSettings {
+    bool force = false;  // a new import from the log's start, whatever is recorded
+    bool wait = true;    // wait for another importer of the log, else skip it
+    // Told before Import waits for another importer of the log.
+    std::function<void()> onWait;
+};
+
+// What the last Import did, beyond its result.
+struct ImportOutcome {
+    std::int32_t result = 0;
+    std::uint64_t rowsStored = 0;  // by this call, counted at their commits
+    // Result 1, nothing added: a finished import of the log found nothing new.
+    bool alreadyImported = false;
+    // Result 1, nothing added: another importer had the log and wait was false.
+    bool skippedBusy = false;
+    // It went on where an earlier import had stored rowsBefore rows, up to
+    // the byte resumedFrom; importedAt is when that one began (UTC).
+    bool resumed = false;
+    std::uint64_t resumedFrom = 0;
+    std::uint64_t rowsBefore = 0;
+    std::string importedAt;
+    // Result 0: another import of the log stored a batch first; this one's
+    // batch was rolled back and that one stores the rest.
+    bool takenOver = false;
+    // Result 0, nothing stored: the record could not be read or written.
+    std::string unrecorded;
+    // The database could not be reached (why); Parse's result then.
+    std::string unreachable;
 };
 
 class KOLVE_PARSER_EXPORT LogParser {
   public:
-    // Gives the statement that records progress; it runs in the transaction
-    // that stores the rows it counts, so the record and the rows agree.
-    using ProgressRecorder =
-        std::function<std::optional<Zorvat::Application::Data::AdoConnection::Statement>(
-            const StoredProgress& progress)>;
-
     // Shows one message to the user and returns when it was dismissed.
     using MessageHandler = std::function<void(std::string_view message)>;
     // Called as the walk goes on: bytes of the log done of the total, entries
@@ -86,20 +110,21 @@ class KOLVE_PARSER_EXPORT LogParser {
 
     // Returns 1 done, 0 after a raised failure, -1..-4 log not opened or
     // mapped, -10..-13 first malformed entry, -14 report table not open.
+    // Nothing is recorded: each call imports the whole log.
     std::int32_t Parse(const std::string& ReportName, const std::string& filePath,
                        const std::string& databasePath, const std::string& date,
                        const std::string& webURL, const std::string& ListName,
                        const std::string& RootFolderName, std::int32_t Type);
+    std::int32_t Parse(const ParseRequest& request);
 
-    // Parse, going on from a resume point: the entries before it are not
-    // walked again, once the bytes before it are found unchanged (else
-    // LogChanged). Each commit's progress goes to record; after the walk
-    // (its end, or a bad entry) the final position is recorded too.
-    std::int32_t ParseFrom(const ResumePoint& from, const ProgressRecorder& record,
-                           const std::string& ReportName, const std::string& filePath,
-                           const std::string& databasePath, const std::string& date,
-                           const std::string& webURL, const std::string& ListName,
-                           const std::string& RootFolderName, std::int32_t Type);
+    // Parse exactly once: each batch is recorded with its rows in the table
+    // kolve_imported_logs of the database, and a log imported before goes
+    // on from the last whole entry stored, so only new entries are taken (a
+    // finished log: result 1 and no row). A log is known by its first bytes,
+    // wherever it lies. Never imports without the record (result 0 then,
+    // nothing stored), except a Type outside 1..3, which stores nothing.
+    std::int32_t Import(const ParseRequest& request, const ImportSettings& settings = {});
+    const ImportOutcome& LastImport() const;
 
     // Where messages go; by default each is one line on standard error.
     void SetMessageHandler(MessageHandler handler);
@@ -109,30 +134,22 @@ class KOLVE_PARSER_EXPORT LogParser {
     void SetWriteTurn(std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn);
     // The farm topology file; empty means KOLVE_FARM_FILE, then none.
     void SetFarmFile(std::string path);
-    // How long the import waits for an SQLite database another connection
-    // holds locked (see AdoConnection::SetBusyTimeout).
+    // How long an import waits for an SQLite database another connection
+    // holds locked (see AdoConnection::SetBusyTimeout); 30 s unless set.
     void SetBusyTimeout(std::chrono::milliseconds timeout);
-    // Rows added by the last Parse call.
+    // Rows added by the last Parse call, or stored by the last Import.
     std::uint64_t RowsAdded() const;
-    // Of those, the rows the database has stored (counted at its commits),
-    // and how far into the log they reach.
-    std::uint64_t RowsStored() const { return stored_.rowsStored; }
-    const StoredProgress& Stored() const { return stored_; }
+    // Of the rows of the last call, those the database has stored (counted
+    // at its commits).
+    std::uint64_t RowsStored() const;
 
   private:
-    std::int32_t Run(const ResumePoint& from, const ProgressRecorder* record,
-                     const std::string& ReportName, const std::string& filePath,
-                     const std::string& databasePath, const std::string& date,
-                     const std::string& webURL, const std::string& ListName,
-                     const std::string& RootFolderName, std::int32_t Type);
-    StoredProgress stored_;
-    MessageHandler message_;
-    ProgressHandler progress_;
-    std::string farmFile_;
-    std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn_;
-    std::uint64_t rowsAdded_ = 0;
-    std::chrono::milliseconds busyTimeout_{30000};
-    bool disposed_ = false;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
+
+// A file name as text for records and messages: bytes that are not UTF-8
+// become \xNN.
+KOLVE_PARSER_EXPORT std::string PrintableName(const std::string& path);
 
 }  // namespace DUVEzo

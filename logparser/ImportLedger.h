@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-namespace KolveImport {
+namespace DUVEzo {
 
 // The options of an import, and the log's first bytes that its lock is
 // named by: every importer of one log with one set of options takes one lock,
@@ -54,9 +54,9 @@ struct PastImport {
     std::string importedAt;
 };
 
-class ImportGuard {
+class ImportLedger {
   public:
-    ImportGuard(std::string databasePath, std::chrono::milliseconds busyTimeout);
+    ImportLedger(std::string databasePath, std::chrono::milliseconds busyTimeout);
 
     // Opens the bookkeeping connection (which holds the locks) and makes the
     // table when missing. False when the database cannot be reached
@@ -87,6 +87,7 @@ class ImportGuard {
     void Finish(const std::string& runId, std::int32_t result);
     void Forget(const std::string& runId);
     const std::string& Unreachable() const { return unreachable_; }
+    const std::string& DatabasePath() const { return databasePath_; }
     // Set before Open: see AdoConnection::ShareWriteTurn.
     void ShareWriteTurn(std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn) {
         turn_ = std::move(turn);
@@ -106,8 +107,4 @@ ImportKey MakeKey(std::string lockHash, const std::string& report, const std::st
                   const std::string& webUrl, const std::string& listName,
                   const std::string& rootFolder, std::int32_t type);
 
-// A file name as text for the record and messages: bytes that are not UTF-8
-// become \xNN.
-std::string PrintableName(const std::string& path);
-
-}  // namespace KolveImport
+}  // namespace DUVEzo

@@ -1,6 +1,7 @@
-#include "ImportGuard.h"
+#include "ImportLedger.h"
 
-#include <DUVEzo/ContentHash.h>
+#include "DUVEzo/ContentHash.h"
+#include "DUVEzo/LogParser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +9,7 @@
 #include <ctime>
 #include <random>
 
-namespace KolveImport {
+namespace DUVEzo {
 namespace {
 
 namespace Data = Zorvat::Application::Data;
@@ -178,10 +179,10 @@ std::string PrintableName(const std::string& path) {
     return out;
 }
 
-ImportGuard::ImportGuard(std::string databasePath, std::chrono::milliseconds busyTimeout)
+ImportLedger::ImportLedger(std::string databasePath, std::chrono::milliseconds busyTimeout)
     : databasePath_(std::move(databasePath)), busyTimeout_(busyTimeout) {}
 
-bool ImportGuard::Open() {
+bool ImportLedger::Open() {
     if (connection_ && connection_->IsOpen()) {
         return true;
     }
@@ -236,32 +237,32 @@ bool ImportGuard::Open() {
     return true;
 }
 
-bool ImportGuard::TryLock(const ImportKey& key) {
+bool ImportLedger::TryLock(const ImportKey& key) {
     return connection_->TryLock(key.LockName());
 }
 
-void ImportGuard::Lock(const ImportKey& key) {
+void ImportLedger::Lock(const ImportKey& key) {
     connection_->Lock(key.LockName());
 }
 
-void ImportGuard::Unlock(const ImportKey& key) {
+void ImportLedger::Unlock(const ImportKey& key) {
     if (!connection_) {
         return;  // its session went, and the lock with it
     }
     connection_->Unlock(key.LockName());
 }
 
-std::optional<LogIdentity> ImportGuard::IdentityOf(const std::string& path, std::uint64_t size) {
-    DUVEzo::FilePrefixHash head;
+std::optional<LogIdentity> ImportLedger::IdentityOf(const std::string& path, std::uint64_t size) {
+    FilePrefixHash head;
     const std::uint64_t length = std::min(size, kHeadBytes);
     if (!head.Open(path) || !head.HashTo(length)) {
         return std::nullopt;
     }
-    return LogIdentity{DUVEzo::HashText(head.Digest()), length};
+    return LogIdentity{HashText(head.Digest()), length};
 }
 
-std::optional<PastImport> ImportGuard::Latest(const ImportKey& key, const std::string& path,
-                                              std::uint64_t size) {
+std::optional<PastImport> ImportLedger::Latest(const ImportKey& key, const std::string& path,
+                                               std::uint64_t size) {
     const std::string now = std::to_string(std::min(size, kHeadBytes));
     std::vector<Data::AdoConnection::Value> params = OptionParams(key);
     params.insert(params.begin(), now);
@@ -269,12 +270,12 @@ std::optional<PastImport> ImportGuard::Latest(const ImportKey& key, const std::s
     for (const auto& lengthRow :
          connection_->Query(std::string(kHeadLengths) + std::string(kOptions), params)) {
         const std::uint64_t length = ToCount(lengthRow[0]);
-        DUVEzo::FilePrefixHash head;
+        FilePrefixHash head;
         if (length > size || !head.Open(path) || !head.HashTo(length)) {
             continue;
         }
         std::vector<Data::AdoConnection::Value> match = OptionParams(key);
-        match.insert(match.begin(), {DUVEzo::HashText(head.Digest()), now, std::to_string(length)});
+        match.insert(match.begin(), {HashText(head.Digest()), now, std::to_string(length)});
         const auto rows = connection_->Query(
             std::string(kLatest) + std::string(kOptions) + std::string(kLatestOrder), match);
         if (rows.empty()) {
@@ -297,32 +298,32 @@ std::optional<PastImport> ImportGuard::Latest(const ImportKey& key, const std::s
     return latest;
 }
 
-std::string ImportGuard::Begin(const ImportKey& key, const LogIdentity& identity,
-                               const std::string& logName) {
+std::string ImportLedger::Begin(const ImportKey& key, const LogIdentity& identity,
+                                const std::string& logName) {
     std::string runId = NewRunId();
     std::vector<Data::AdoConnection::Value> params = OptionParams(key);
     params.insert(params.begin(),
                   {PrintableName(logName), identity.headHash, std::to_string(identity.headLength)});
     params.push_back(Now());
     params.push_back(runId);
-    params.push_back(DUVEzo::HashText(DUVEzo::Xxh64().Digest()));
+    params.push_back(HashText(Xxh64().Digest()));
     connection_->Execute(kBegin, params);
     return runId;
 }
 
-Data::AdoConnection::Statement ImportGuard::Progress(const std::string& runId,
-                                                     std::uint64_t expectedOffset,
-                                                     std::uint64_t nextOffset,
-                                                     std::uint64_t rowsStored,
-                                                     std::uint64_t prefixHash) {
-    const std::string hash = DUVEzo::HashText(prefixHash);
+Data::AdoConnection::Statement ImportLedger::Progress(const std::string& runId,
+                                                      std::uint64_t expectedOffset,
+                                                      std::uint64_t nextOffset,
+                                                      std::uint64_t rowsStored,
+                                                      std::uint64_t prefixHash) {
+    const std::string hash = HashText(prefixHash);
     return {std::string(kProgress),
             {std::to_string(expectedOffset), std::to_string(nextOffset), std::to_string(nextOffset),
              std::to_string(rowsStored), std::to_string(rowsStored), hash, hash, runId}};
 }
 
 template <typename Step>
-void ImportGuard::Again(const Step& step) {
+void ImportLedger::Again(const Step& step) {
     try {
         step();
     } catch (const Data::DataError&) {
@@ -336,7 +337,7 @@ void ImportGuard::Again(const Step& step) {
     }
 }
 
-std::optional<std::uint64_t> ImportGuard::OffsetOf(const std::string& runId) {
+std::optional<std::uint64_t> ImportLedger::OffsetOf(const std::string& runId) {
     std::vector<Data::AdoConnection::Row> rows;
     Again([&] { rows = connection_->Query(kOffsetOf, {runId}); });
     if (rows.empty() || !rows[0][0]) {
@@ -345,12 +346,12 @@ std::optional<std::uint64_t> ImportGuard::OffsetOf(const std::string& runId) {
     return ToCount(rows[0][0]);
 }
 
-void ImportGuard::Finish(const std::string& runId, std::int32_t result) {
+void ImportLedger::Finish(const std::string& runId, std::int32_t result) {
     Again([&] { connection_->Execute(kFinish, {std::to_string(result), runId}); });
 }
 
-void ImportGuard::Forget(const std::string& runId) {
+void ImportLedger::Forget(const std::string& runId) {
     connection_->Execute(kForget, {runId});
 }
 
-}  // namespace KolveImport
+}  // namespace DUVEzo

@@ -1,0 +1,179 @@
+// Import: Parse exactly once over the ledger. The log's short prefix and
+// the options name the lock; under it the ledger finds the log's latest
+// import by its identity and the walk goes on from its offset, each commit
+// moving the offset on by a compare-and-set in the batch's transaction.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "DUVEzo/ContentHash.h"
+#include "DUVEzo/LogParser.h"
+#include "ImportLedger.h"
+#include "ParserState.h"
+
+namespace DUVEzo {
+namespace {
+
+namespace Data = Zorvat::Application::Data;
+
+constexpr std::int32_t kDone = ToCode(ParseResult::Done);
+constexpr std::int32_t kFailed = ToCode(ParseResult::Failed);
+
+std::optional<std::uint64_t> SizeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+// The options with the log's first bytes, which name its lock; none for a
+// path that is no regular file (the reader then says what it is).
+std::optional<ImportKey> KeyOf(const ParseRequest& r) {
+    const std::optional<std::uint64_t> size = SizeOf(r.filePath);
+    FilePrefixHash head;
+    if (!size || !head.Open(r.filePath) || !head.HashTo(std::min(*size, kLockBytes))) {
+        return std::nullopt;
+    }
+    return MakeKey(HashText(head.Digest()), r.ReportName, r.date, r.webURL, r.ListName,
+                   r.RootFolderName, r.Type);
+}
+
+}  // namespace
+
+std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSettings& settings) {
+    const std::optional<ImportKey> key = KeyOf(request);
+    if (!key) {
+        return Run({}, nullptr, request);  // fails on the log, storing nothing
+    }
+    // Nothing is stored outside 1..3, so only then may the log be checked
+    // without a record.
+    const bool stores = request.Type >= 1 && request.Type <= 3;
+    bool reachable = false;
+    try {
+        if (!ledger || ledger->DatabasePath() != request.databasePath) {
+            ledger.reset();
+            ledger.emplace(request.databasePath, busyTimeout);
+            ledger->ShareWriteTurn(turn);
+        }
+        reachable = ledger->Open();
+    } catch (const std::exception& e) {
+        if (stores) {
+            lastImport.unrecorded = e.what();
+            Show(PrintableName(request.filePath) +
+                 ": not imported: the import cannot be recorded: " + e.what());
+            return kFailed;
+        }
+    }
+    if (!reachable) {
+        // Parse fails on it in its own way (the log, or -14 when the
+        // database cannot be reached: nothing is stored either way).
+        if (ledger) {
+            lastImport.unreachable = ledger->Unreachable();
+        }
+        const std::int32_t result = Run({}, nullptr, request);
+        lastImport.rowsStored = stored.rowsStored;
+        return result;
+    }
+    try {
+        return Recorded(request, settings, *key);
+    } catch (const std::exception& e) {
+        Show(PrintableName(request.filePath) + ": the import's record failed: " + e.what());
+        lastImport.rowsStored = stored.rowsStored;
+        return kFailed;
+    }
+}
+
+std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const ImportSettings& settings,
+                                       const ImportKey& key) {
+    ImportLedger& book = *ledger;
+    if (!book.TryLock(key)) {
+        if (!settings.wait) {
+            lastImport.skippedBusy = true;
+            return kDone;
+        }
+        if (settings.onWait) {
+            settings.onWait();
+        }
+        book.Lock(key);
+    }
+    struct Unlock {
+        ImportLedger& book;
+        const ImportKey& key;
+        ~Unlock() {
+            try {
+                book.Unlock(key);
+            } catch (...) {
+            }
+        }
+    } unlock{book, key};
+
+    // Sized once the lock is held: what another importer left is what this
+    // one takes.
+    const std::uint64_t size = SizeOf(request.filePath).value_or(0);
+    std::optional<PastImport> past;
+    if (!settings.force) {
+        past = book.Latest(key, request.filePath, size);
+    }
+    bool fresh = !past;
+    auto begin = [&] {
+        const std::optional<LogIdentity> identity =
+            ImportLedger::IdentityOf(request.filePath, size);
+        // A log that cannot be read has no identity; the reader says why.
+        return book.Begin(key, identity.value_or(LogIdentity{}), request.filePath);
+    };
+    std::string runId = past ? past->runId : begin();
+    std::uint64_t before = past ? past->rowsStored : 0;
+    ResumePoint from;
+    if (past) {
+        from = {past->nextOffset, past->prefixHash};
+    }
+    // At a commit, stored is what the last one stored: the offset the
+    // record must still hold.
+    const ProgressRecorder record = [&](const StoredProgress& p) {
+        return std::optional(ImportLedger::Progress(runId, stored.nextOffset, p.nextOffset,
+                                                    before + p.rowsStored, p.prefixHash));
+    };
+    std::int32_t result = Run(from, &record, request);
+    if (result == ToCode(ParseResult::LogChanged)) {
+        // Same first bytes, other content: another log.
+        fresh = true;
+        runId = begin();
+        before = 0;
+        from = {};
+        past.reset();
+        result = Run(from, &record, request);
+    }
+    lastImport.rowsStored = stored.rowsStored;
+    if (past && !LogWasNotOpened(ToParseResult(result))) {
+        if (result == kDone && stored.rowsStored == 0 && stored.nextOffset == past->nextOffset &&
+            past->result == kDone) {
+            lastImport.alreadyImported = true;
+        } else {
+            lastImport.resumed = true;
+        }
+        lastImport.resumedFrom = past->nextOffset;
+        lastImport.rowsBefore = past->rowsStored;
+        lastImport.importedAt = past->importedAt;
+    }
+    if (LogWasNotOpened(ToParseResult(result))) {
+        if (fresh) {
+            book.Forget(runId);  // nothing was imported
+        }
+        return result;
+    }
+    if (result == kFailed && book.OffsetOf(runId) != stored.nextOffset) {
+        // A batch found the record moved on by another run: it was rolled
+        // back, and that run stores the rest.
+        lastImport.takenOver = true;
+        Show(PrintableName(request.filePath) + ": another import of this log is storing it");
+        return result;
+    }
+    book.Finish(runId, result);
+    return result;
+}
+
+}  // namespace DUVEzo

@@ -1,0 +1,70 @@
+// What a LogParser keeps between its calls, and the import run itself: the
+// walk from a resume point with a recorder of each commit's progress, as
+// Import drives it over the ledger.
+#pragma once
+
+#include <Zorvat/Application/Data.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "DUVEzo/LogParser.h"
+#include "ImportLedger.h"
+
+namespace DUVEzo {
+
+// Where an earlier import of a log stopped, as its record says.
+struct ResumePoint {
+    std::uint64_t offset = 0;                          // where an entry starts, or the log's end
+    std::uint64_t prefixHash = 0xef46db3751d8e999ull;  // XXH64 of the bytes before it
+};
+
+// What an import has stored: the rows of every entry before nextOffset.
+struct StoredProgress {
+    std::uint64_t nextOffset = 0;
+    std::uint64_t rowsStored = 0;  // by this call
+    std::uint64_t prefixHash = 0;  // XXH64 of the log's bytes before nextOffset
+};
+
+// Gives the statement that records progress; it runs in the transaction
+// that stores the rows it counts, so the record and the rows agree.
+using ProgressRecorder =
+    std::function<std::optional<Zorvat::Application::Data::AdoConnection::Statement>(
+        const StoredProgress& progress)>;
+
+struct LogParser::Impl {
+    MessageHandler message;
+    ProgressHandler progress;
+    std::string farmFile;
+    std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn;
+    std::chrono::milliseconds busyTimeout{30000};
+    std::uint64_t rowsAdded = 0;
+    StoredProgress stored;
+    bool disposed = false;
+    bool lastWasImport = false;
+    ImportOutcome lastImport;
+    // The ledger's own connection, which holds the import's lock; kept
+    // between imports into the same database.
+    std::optional<ImportLedger> ledger;
+
+    // Shows a message; nothing the host's handler throws gets out.
+    void Show(std::string_view text) const;
+    // The walk from a resume point: the entries before it are not walked
+    // again, once the bytes before it are found unchanged (else
+    // LogChanged). With a recorder, each commit's progress goes to it, and
+    // after the walk (its end, or a bad entry) the final position too.
+    std::int32_t Run(const ResumePoint& from, const ProgressRecorder* record,
+                     const ParseRequest& request);
+    std::int32_t Import(const ParseRequest& request, const ImportSettings& settings);
+
+  private:
+    std::int32_t Recorded(const ParseRequest& request, const ImportSettings& settings,
+                          const ImportKey& key);
+};
+
+}  // namespace DUVEzo

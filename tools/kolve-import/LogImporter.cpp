@@ -1,0 +1,151 @@
+#include "LogImporter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+
+#include "DatabaseLabel.h"
+
+namespace KolveImport {
+namespace {
+
+constexpr std::int32_t kDone = DUVEzo::ToCode(DUVEzo::ParseResult::Done);
+
+// Why a log could not be opened, in the system's words.
+std::string OpenFailure(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "not a regular file";
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    return "it is locked by another process";
+}
+
+// The note of a log's output line: what became of its rows.
+std::string NoteOf(std::int32_t result, std::uint64_t rowsAdded) {
+    const DUVEzo::ParseResult r = DUVEzo::ToParseResult(result);
+    if (DUVEzo::LogWasNotOpened(r)) {
+        return std::string("not imported: ") + DUVEzo::Describe(r);
+    }
+    return std::to_string(rowsAdded) +
+           (result == kDone ? " rows added" : " rows added before the failure are stored");
+}
+
+}  // namespace
+
+void MessageLines::Write(std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    meter_.Erase();
+    std::string line = "kolve-import: ";
+    for (char c : text) {
+        line += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+    }
+    line += '\n';
+    std::fputs(line.c_str(), err_);
+    std::fflush(err_);
+}
+
+LogImporter::LogImporter(const ImportOptions& options, RunShared& shared, ProgressMeter& meter)
+    : options_(options),
+      messages_(shared.messages),
+      meter_(meter),
+      unreachableReported_(shared.unreachableReported) {
+    parser_.SetWriteTurn(shared.turn);
+    parser_.SetMessageHandler([this](std::string_view text) { messages_.Write(text); });
+    parser_.SetFarmFile(options.farmFile);
+    parser_.SetBusyTimeout(std::chrono::seconds(options.busyTimeout));
+    parser_.SetProgressHandler(
+        [this](std::uint64_t done, std::uint64_t total, std::uint64_t entries, std::uint64_t rows) {
+            meter_.Update({done, total, entries, rows});
+        });
+}
+
+FileOutcome LogImporter::Import(const std::string& path, const std::string& label) {
+    const std::string name = DUVEzo::PrintableName(path);
+    DUVEzo::ImportSettings settings;
+    settings.force = options_.force;
+    settings.wait = !options_.noWait;
+    settings.onWait = [&] {
+        messages_.Write(name + ": another importer is importing this log; waiting for it");
+    };
+    meter_.Start(label);
+    FileOutcome outcome;
+    outcome.result =
+        parser_.Import({options_.report, path, options_.database, options_.date, options_.webUrl,
+                        options_.listName, options_.rootFolder, options_.type},
+                       settings);
+    meter_.Erase();
+    const DUVEzo::ImportOutcome& done = parser_.LastImport();
+    outcome.rowsAdded = done.rowsStored;
+    if (!done.unreachable.empty()) {
+        ReportUnreachable(done.unreachable);
+    }
+    if (!done.unrecorded.empty()) {
+        outcome.note = "not imported: the import cannot be recorded";
+        outcome.skipped = true;
+        return outcome;
+    }
+    if (done.skippedBusy) {
+        messages_.Write(name + ": another importer is importing this log; skipped");
+        outcome.note = "skipped: another importer is importing it";
+        outcome.skipped = true;
+        return outcome;
+    }
+    if (done.alreadyImported) {
+        messages_.Write(name + ": already imported on " + done.importedAt + " (" +
+                        std::to_string(done.rowsBefore) +
+                        " rows); nothing added. Use --force to import it again.");
+        outcome.note = "already imported, nothing added";
+        outcome.skipped = true;
+        return outcome;
+    }
+    if (done.resumed) {
+        messages_.Write(name + ": went on from byte " + std::to_string(done.resumedFrom) +
+                        " where the import of " + done.importedAt + " had stored " +
+                        std::to_string(done.rowsBefore) + " rows");
+    }
+    outcome.note = NoteOf(outcome.result, outcome.rowsAdded);
+    if (outcome.result != kDone) {
+        Explain(path, name, outcome.result, outcome.rowsAdded);
+    }
+    return outcome;
+}
+
+void LogImporter::Explain(const std::string& path, const std::string& name, std::int32_t result,
+                          std::uint64_t stored) {
+    const DUVEzo::ParseResult r = DUVEzo::ToParseResult(result);
+    std::string text = name + ": result " + std::to_string(result) + ": " + Describe(r);
+    if (r == DUVEzo::ParseResult::LogNotOpened) {
+        text += ": " + OpenFailure(path);
+    } else if (r == DUVEzo::ParseResult::TableNotOpen) {
+        text +=
+            " (" + DatabaseLabel(options_.database) + ", table " +
+            (options_.report == "List Visits" ? "tblList_Accessed_Items" : "tblList_Hits_Summary") +
+            ")";
+    }
+    if (!DUVEzo::LogWasNotOpened(r)) {
+        text += "; " + std::to_string(stored) + " rows added before the failure are stored";
+    }
+    messages_.Write(text);
+}
+
+void LogImporter::ReportUnreachable(const std::string& why) {
+    if (!unreachableReported_.exchange(true)) {
+        messages_.Write("cannot open the database " + DatabaseLabel(options_.database) + ": " +
+                        why);
+    }
+}
+
+}  // namespace KolveImport

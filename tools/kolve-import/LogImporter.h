@@ -1,0 +1,76 @@
+// One log through the parser's exactly-once Import, with the run's options:
+// what every way of running kolve-import does per log (a list of logs, the
+// jobs of a folder, a log followed as it is written).
+#pragma once
+
+#include <DUVEzo/LogParser.h>
+#include <Zorvat/Application/Data.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "ImportOptions.h"
+#include "ProgressMeter.h"
+
+namespace KolveImport {
+
+// Messages on standard error, one line each, never inside the progress line;
+// whole lines even when several logs are imported at once.
+class MessageLines {
+  public:
+    MessageLines(std::FILE* err, ProgressMeter& meter) : err_(err), meter_(meter) {}
+    void Write(std::string_view text);
+
+  private:
+    std::mutex mutex_;
+    std::FILE* err_;
+    ProgressMeter& meter_;
+};
+
+// What the importers of one run share.
+struct RunShared {
+    explicit RunShared(MessageLines& lines) : messages(lines) {}
+    MessageLines& messages;
+    // With several jobs: one writer at a time into an SQLite file (a server
+    // ignores it).
+    std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn;
+    std::atomic<bool> unreachableReported{false};
+};
+
+// What became of one log.
+struct FileOutcome {
+    std::int32_t result = DUVEzo::ToCode(DUVEzo::ParseResult::Failed);
+    std::uint64_t rowsAdded = 0;  // stored by this import, as counted at the commits
+    bool skipped = false;         // nothing done: no summary line
+    std::string note;             // for the log's output line
+};
+
+// Imports logs one at a time with one parser (and so one connection to the
+// ledger, which holds the lock of the log being imported). Import is the
+// one-log import: the ledger's record, resume and lock, the messages that
+// explain a result other than 1, and the outcome with the rows it stored.
+class LogImporter {
+  public:
+    LogImporter(const ImportOptions& options, RunShared& shared, ProgressMeter& meter);
+
+    // label names the log in the progress line.
+    FileOutcome Import(const std::string& path, const std::string& label);
+
+  private:
+    void Explain(const std::string& path, const std::string& name, std::int32_t result,
+                 std::uint64_t stored);
+    void ReportUnreachable(const std::string& why);
+
+    const ImportOptions& options_;
+    MessageLines& messages_;
+    ProgressMeter& meter_;
+    DUVEzo::LogParser parser_;
+    std::atomic<bool>& unreachableReported_;
+};
+
+}  // namespace KolveImport
