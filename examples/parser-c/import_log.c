@@ -1,5 +1,6 @@
 /* A C host of libKOLVEParser: creates the report tables and imports one
- * usage log into the visits report of an SQLite database.
+ * usage log into the visits report of an SQLite database, exactly once: run
+ * it again and it adds only what the log gained since.
  *
  *   parser-c LOG DB [FARM] */
 #include <DUVEzo/kolve_parser.h>
@@ -31,10 +32,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     /* Type 3: the web http://portal and the webs below it. */
-    result = KOLVEParser_Parse(parser, "List Visits", argv[1], argv[2], "2026-12-22",
-                               "http://portal", "", "", 3);
+    result = KOLVEParser_Import(parser, "List Visits", argv[1], argv[2], "2026-12-22",
+                                "http://portal", "", "", 3);
     printf("result %d, %llu rows added\n", (int)result,
            (unsigned long long)KOLVEParser_RowsAdded(parser));
+    if (result != 1) {
+        fprintf(stderr, "import: %s\n", KOLVEParser_Describe(result));
+    }
     KOLVEParser_Release(parser);
     return result == 1 ? 0 : 1;
 }

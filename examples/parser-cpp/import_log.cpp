@@ -1,6 +1,6 @@
 // A C++ host of libKOLVEParser: creates the report tables with the data
 // library and imports one usage log into the hits summary of an SQLite
-// database. C++17 is all the headers ask for.
+// database, exactly once. C++17 is all the headers ask for.
 //
 //   parser-cpp LOG DB [FARM]
 #include <DUVEzo/LogParser.h>
@@ -37,9 +37,20 @@ int main(int argc, char** argv) {
         parser.SetFarmFile(argv[3]);
     }
     // Type 2: the web http://portal alone.
-    const std::int32_t result =
-        parser.Parse("Hits Summary", log, db, "2026-12-22", "http://portal", "", "", 2);
+    DUVEzo::ParseRequest request;
+    request.ReportName = "Hits Summary";
+    request.filePath = log;
+    request.databasePath = db;
+    request.date = "2026-12-22";
+    request.webURL = "http://portal";
+    request.Type = 2;
+    const std::int32_t result = parser.Import(request);
     std::printf("result %d, %llu rows added\n", static_cast<int>(result),
                 static_cast<unsigned long long>(parser.RowsAdded()));
+    if (parser.LastImport().alreadyImported) {
+        std::printf("already imported: nothing new since\n");
+    } else if (result != 1) {
+        std::fprintf(stderr, "import: %s\n", DUVEzo::Describe(DUVEzo::ToParseResult(result)));
+    }
     return result == 1 ? 0 : 1;
 }

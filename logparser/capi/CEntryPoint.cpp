@@ -89,6 +89,29 @@ int32_t KOLVEParser_Parse(kolve_parser* parser, const char* reportName, const ch
     }
 }
 
+int32_t KOLVEParser_Import(kolve_parser* parser, const char* reportName, const char* filePath,
+                           const char* databasePath, const char* date, const char* webURL,
+                           const char* listName, const char* rootFolderName, int32_t type) {
+    if (parser == nullptr) {
+        return 0;
+    }
+    try {
+        return parser->parser.Import({Text(reportName), Text(filePath), Text(databasePath),
+                                      Text(date), Text(webURL), Text(listName),
+                                      Text(rootFolderName), type});
+    } catch (const std::exception&) {
+        return 0;  // the arguments' copies could not be made
+    }
+}
+
+const char* KOLVEParser_Describe(int32_t result) {
+    const DUVEzo::ParseResult known = DUVEzo::ToParseResult(result);
+    if (known == DUVEzo::ParseResult::Failed && result != 0) {
+        return "not a result of the import";
+    }
+    return DUVEzo::Describe(known);
+}
+
 uint64_t KOLVEParser_RowsAdded(const kolve_parser* parser) {
     return parser != nullptr ? parser->parser.RowsAdded() : 0;
 }

@@ -8,6 +8,8 @@
  *                                      "Lists/Tasks", 1);
  *   KOLVEParser_Release(p);
  *
+ * KOLVEParser_Import instead of Parse imports each log exactly once.
+ *
  * Strings are UTF-8; NULL is the empty string. No failure escapes: Parse
  * reports by its result (1 done, 0 after a failure, -1 to -4 log not opened
  * or mapped, -10 to -13 first malformed entry, -14 report table not open), and
@@ -46,8 +48,23 @@ KOLVE_PARSER_EXPORT int32_t KOLVEParser_Parse(kolve_parser* parser, const char* 
                                               const char* date, const char* webURL,
                                               const char* listName, const char* rootFolderName,
                                               int32_t type);
-/* Rows the last Parse added. */
+/* The same import exactly once: each batch is recorded with its rows in the
+ * table kolve_imported_logs of the database, so a log imported before goes
+ * on from its last whole entry stored and only new entries are taken; a
+ * finished log gives 1 and adds no row. A log is known by its first bytes,
+ * wherever it lies (renamed, rotated or copied). An import that cannot be
+ * recorded gives 0 and stores nothing; another importer of the same log is
+ * waited for. */
+KOLVE_PARSER_EXPORT int32_t KOLVEParser_Import(kolve_parser* parser, const char* reportName,
+                                               const char* filePath, const char* databasePath,
+                                               const char* date, const char* webURL,
+                                               const char* listName, const char* rootFolderName,
+                                               int32_t type);
+/* Rows the last Parse added, or the last Import stored. */
 KOLVE_PARSER_EXPORT uint64_t KOLVEParser_RowsAdded(const kolve_parser* parser);
+
+/* An English sentence for a result of Parse or Import; static, never NULL. */
+KOLVE_PARSER_EXPORT const char* KOLVEParser_Describe(int32_t result);
 
 /* Creates the two report tables where they are missing (and an SQLite file
  * that does not exist): 1 done, 0 failed, with the reason as a message. */

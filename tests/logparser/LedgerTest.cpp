@@ -1,0 +1,204 @@
+// Exactly-once imports through the library's own faces: what a C or C++ host
+// gets from Import, how a log is known, and a ledger an earlier version wrote.
+#include <gtest/gtest.h>
+
+#include <DUVEzo/ContentHash.h>
+#include <DUVEzo/LogParser.h>
+#include <DUVEzo/kolve_parser.h>
+#include <Zorvat/Application/Data.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LogFixture.h"
+#include "ScratchDatabase.h"
+
+namespace {
+
+namespace Data = Zorvat::Application::Data;
+using logtest::Entry;
+
+constexpr const char* kFarm = R"({"computerName": "SRV01",
+  "virtualServers": [{"urls": ["http://portal"], "hostName": "portal", "port": 80,
+                      "iisInstanceId": 1}],
+  "metabase": {"1": {"ServerBindings": [":80:"]}}})";
+
+// Each entry is one row of the list's visits.
+std::vector<Entry> Visits(int from, int count) {
+    std::vector<Entry> entries;
+    for (int i = from; i < from + count; ++i) {
+        Entry e;
+        e.siteUrl = "http://portal";
+        e.webPath = "sites/a";
+        e.documentPath = "Lists/Tasks/AllItems.aspx";
+        e.userName = "u" + std::to_string(i);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+class LedgerTest : public testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam() && std::getenv("KOLVE_PG_URI") == nullptr) {
+            GTEST_SKIP() << "KOLVE_PG_URI is not set";
+        }
+        if (GetParam()) {
+            server_.emplace("ledger");
+            db_ = server_->Uri();
+        } else {
+            db_ = dir_.File("report.db");
+        }
+        Data::AdoConnection c(db_);
+        ASSERT_TRUE(c.OpenOrCreate()) << c.LastError();
+        Data::CreateReportSchema(c);
+        c.Close();
+        logtest::WriteFile(dir_.File("farm.json"), kFarm);
+        log_ = dir_.File("usage.log");
+    }
+    long long Rows() const { return Count("\"tblList_Accessed_Items\""); }
+    long long Count(const std::string& table) const {
+        Data::AdoConnection c(db_);
+        EXPECT_TRUE(c.Open());
+        return std::stoll(*c.Query("SELECT count(*) FROM " + table).at(0).at(0));
+    }
+    DUVEzo::ParseRequest Request(const std::string& log) const {
+        return {"List Visits",           log,     db_,           "2026-12-22",
+                "http://portal/sites/a", "Tasks", "Lists/Tasks", 1};
+    }
+
+    logtest::TempDir dir_;
+    std::optional<kolve_test::ScratchDatabase> server_;
+    std::string db_;
+    std::string log_;
+};
+
+// Twice on one log, then after it grew: only what is new each time, up to
+// the last whole entry; Parse keeps its contract and imports it all again.
+TEST_P(LedgerTest, TheCImportTakesOnlyWhatIsNew) {
+    kolve_parser* p = KOLVEParser_Create();
+    ASSERT_NE(p, nullptr);
+    KOLVEParser_SetFarmFile(p, dir_.File("farm.json").c_str());
+    KOLVEParser_SetMessageHandler(
+        p, [](void*, const char*) {}, nullptr);
+    auto import = [&] {
+        return KOLVEParser_Import(p, "List Visits", log_.c_str(), db_.c_str(), "2026-12-22",
+                                  "http://portal/sites/a", "Tasks", "Lists/Tasks", 1);
+    };
+    const std::string first = logtest::Encode(Visits(0, 5));
+    const std::string more = logtest::Encode(Visits(5, 4));
+    logtest::WriteFile(log_, first);
+    EXPECT_EQ(import(), 1);
+    EXPECT_EQ(KOLVEParser_RowsAdded(p), 5u);
+    EXPECT_EQ(import(), 1);
+    EXPECT_EQ(KOLVEParser_RowsAdded(p), 0u);
+    EXPECT_EQ(Rows(), 5);
+
+    // Three whole entries more, and the first 20 bytes of one being written.
+    const std::size_t lastStart = more.size() - logtest::Encode(Visits(8, 1)).size();
+    logtest::WriteFile(log_, first + more.substr(0, lastStart + 20));
+    EXPECT_EQ(import(), 1);
+    EXPECT_EQ(KOLVEParser_RowsAdded(p), 3u);
+    logtest::WriteFile(log_, first + more);
+    EXPECT_EQ(import(), 1);
+    EXPECT_EQ(KOLVEParser_RowsAdded(p), 1u);
+    EXPECT_EQ(Rows(), 9);
+
+    EXPECT_EQ(KOLVEParser_Parse(p, "List Visits", log_.c_str(), db_.c_str(), "2026-12-22",
+                                "http://portal/sites/a", "Tasks", "Lists/Tasks", 1),
+              1);
+    EXPECT_EQ(KOLVEParser_RowsAdded(p), 9u);
+    EXPECT_EQ(Rows(), 18);
+    KOLVEParser_Release(p);
+}
+
+// Far under 64 KiB: the identity is the first bytes as long as they were
+// at the first import, so growth, a new name or a copy change nothing, and a
+// log rewritten from its start is another log.
+TEST_P(LedgerTest, ALogIsKnownByItsFirstBytesWhereverItLies) {
+    DUVEzo::LogParser parser;
+    parser.SetFarmFile(dir_.File("farm.json"));
+    parser.SetMessageHandler([](std::string_view) {});
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 2)));
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 3)));
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    EXPECT_TRUE(parser.LastImport().resumed);
+    EXPECT_EQ(parser.LastImport().rowsStored, 1u);
+
+    const std::string rotated = dir_.File("usage.log.1");
+    std::filesystem::rename(log_, rotated);
+    const std::string copy = dir_.File("copy.log");
+    std::filesystem::copy_file(rotated, copy);
+    for (const std::string& same : {rotated, copy}) {
+        EXPECT_EQ(parser.Import(Request(same)), 1);
+        EXPECT_TRUE(parser.LastImport().alreadyImported) << same;
+        EXPECT_EQ(parser.RowsAdded(), 0u);
+    }
+    EXPECT_EQ(Rows(), 3);
+
+    logtest::WriteFile(log_, logtest::Encode(Visits(10, 2)));
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    EXPECT_FALSE(parser.LastImport().resumed);
+    EXPECT_EQ(parser.RowsAdded(), 2u);
+    EXPECT_EQ(Rows(), 5);
+}
+
+// The table as the version before wrote it, with the record of a finished
+// import: widened in place, the record kept and still known.
+TEST_P(LedgerTest, AnEarlierLedgerIsWidenedInPlaceAndItsRecordsHold) {
+    const std::string bytes = logtest::Encode(Visits(0, 4));
+    logtest::WriteFile(log_, bytes);
+    DUVEzo::Xxh64 all;
+    all.Update(bytes.data(), bytes.size());
+    {
+        Data::AdoConnection c(db_);
+        ASSERT_TRUE(c.Open());
+        c.Execute(R"(CREATE TABLE kolve_imported_logs (log_path TEXT NOT NULL,
+            log_size INTEGER NOT NULL, content_hash TEXT NOT NULL, report TEXT NOT NULL,
+            import_date TEXT NOT NULL, web_url TEXT NOT NULL, list_name TEXT NOT NULL,
+            root_folder TEXT NOT NULL, import_type INTEGER NOT NULL, result INTEGER,
+            rows_added INTEGER NOT NULL, imported_at TEXT NOT NULL, run_id TEXT NOT NULL,
+            head_hash TEXT, next_offset BIGINT, rows_stored BIGINT, prefix_hash TEXT))");
+        // Its head then: min(size, 64 KiB), here the whole log.
+        c.Execute(
+            "INSERT INTO kolve_imported_logs VALUES (?, ?, ?, 'List Visits', '2026-12-22',"
+            " 'http://portal/sites/a', 'Tasks', 'Lists/Tasks', 1, 1, 4,"
+            " '2026-12-22T10:00:00.000Z', 'earlier', ?, ?, 4, ?)",
+            {log_, std::to_string(bytes.size()), DUVEzo::HashText(all.Digest()),
+             DUVEzo::HashText(all.Digest()), std::to_string(bytes.size()),
+             DUVEzo::HashText(all.Digest())});
+    }
+    DUVEzo::LogParser parser;
+    parser.SetFarmFile(dir_.File("farm.json"));
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    EXPECT_TRUE(parser.LastImport().alreadyImported);
+    EXPECT_EQ(Rows(), 0);
+    // Grown: it goes on from the earlier record.
+    logtest::WriteFile(log_, bytes + logtest::Encode(Visits(4, 1)));
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    EXPECT_EQ(parser.RowsAdded(), 1u);
+    EXPECT_EQ(Count("kolve_imported_logs WHERE run_id = 'earlier' AND head_length = " +
+                    std::to_string(bytes.size())),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LedgerTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
+
+TEST(LedgerDescribe, EveryResultHasItsOwnSentence) {
+    std::set<std::string> said;
+    for (const int32_t code : {1, 0, -1, -2, -3, -4, -10, -11, -12, -13, -14}) {
+        const char* text = KOLVEParser_Describe(code);
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(said.insert(text).second) << code << ": " << text;
+    }
+    EXPECT_STREQ(KOLVEParser_Describe(7), "not a result of the import");
+}
+
+}  // namespace
