@@ -232,8 +232,10 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
         // walker has its rows ready, so the turn is never held waiting.
         const std::size_t batch = connection->BatchSize();
         // A server takes every job's rows at once: no turn to wait for.
+        // Into SQLite the walker goes on while a batch commits (its page
+        // writes take several chunks' time); a server commits meanwhile.
         const bool inTurn = turn && !connection->IsPostgres();
-        RowQueue queue(inTurn ? batch / 2048 + 2 : 4);
+        RowQueue queue(inTurn ? batch / 2048 + 2 : connection->IsPostgres() ? 4 : 16);
         const WalkPlan plan{reader, filter, table.ColumnCount, record != nullptr, batch};
         WalkerThread walker(plan, queue);
         std::vector<int> positions;

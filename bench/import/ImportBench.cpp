@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "EngineTuning.h"
 #include "ImportOptions.h"
 #include "ImportRun.h"
 #include "ScratchDatabase.h"
@@ -617,6 +618,9 @@ class ShareReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The imports run here in-process tune the engine as kolve-import's own
+    // main does.
+    KolveImport::TuneSqlite();
     // Each share compares two benchmarks: their repetitions are run in a
     // random order among each other's by default, so that a slow minute of
     // a shared machine does not fall on one of them only.

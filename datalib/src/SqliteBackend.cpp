@@ -285,6 +285,18 @@ class SqliteRowWriter final : public RowWriter {
             backend_->Settle();
             group_ = backend_->Prepare(InsertSql(groupColumns_, kGroupRows));
         }
+        if (target_.staged) {
+            // A stage's rows go in here: the file's turn is the limit of a
+            // parallel import, and a thread more per job only took cores.
+            const std::string failure =
+                InsertGroups(backend_->Handle(), kept_, group_.get(), kGroupRows, perRow_);
+            kept_.Clear();
+            if (!failure.empty()) {
+                backend_->AbandonBatch();
+                throw DataError(failure + " (the rows since the last commit were not stored)");
+            }
+            return;
+        }
         SqliteGroupInserter& inserter = backend_->Inserter();
         if (!inserter.Submit(std::move(kept_), group_.get(), kGroupRows, perRow_)) {
             kept_.Clear();

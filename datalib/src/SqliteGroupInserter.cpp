@@ -77,24 +77,30 @@ void SqliteGroupInserter::Work() {
 }
 
 void SqliteGroupInserter::Run(const Job& job) {
-    const KeptRows& rows = job.rows;
-    for (std::size_t first = 0; first + job.groupRows <= rows.rows; first += job.groupRows) {
+    std::string message = InsertGroups(db_, job.rows, job.group, job.groupRows, job.perRow);
+    if (!message.empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = std::move(message);
+    }
+}
+
+std::string InsertGroups(sqlite3* db, const KeptRows& rows, sqlite3_stmt* group,
+                         std::size_t groupRows, std::size_t perRow) {
+    for (std::size_t first = 0; first + groupRows <= rows.rows; first += groupRows) {
         int slot = 0;
-        const std::size_t end = (first + job.groupRows) * job.perRow;
-        for (std::size_t k = first * job.perRow; k < end; ++k) {
+        const std::size_t end = (first + groupRows) * perRow;
+        for (std::size_t k = first * perRow; k < end; ++k) {
             const KeptRows::Span& span = rows.spans[k];
-            sqlite3_bind_text(job.group, ++slot, rows.text.data() + span.at,
+            sqlite3_bind_text(group, ++slot, rows.text.data() + span.at,
                               static_cast<int>(span.size), SQLITE_STATIC);
         }
-        const int rc = sqlite3_step(job.group);
-        sqlite3_reset(job.group);
+        const int rc = sqlite3_step(group);
+        sqlite3_reset(group);
         if (rc != SQLITE_DONE) {
-            std::string message = sqlite3_errmsg(db_);
-            std::lock_guard<std::mutex> lock(mutex_);
-            failure_ = std::move(message);
-            return;
+            return sqlite3_errmsg(db);
         }
     }
+    return {};
 }
 
 }  // namespace Zorvat::Application::Data

@@ -33,6 +33,11 @@ struct KeptRows {
     }
 };
 
+// Runs `group` (groupRows rows of perRow values) over every whole group of
+// `rows`; the engine's message of a failed run, or empty.
+std::string InsertGroups(sqlite3* db, const KeptRows& rows, sqlite3_stmt* group,
+                         std::size_t groupRows, std::size_t perRow);
+
 class SqliteGroupInserter {
   public:
     explicit SqliteGroupInserter(sqlite3* db) : db_(db) {}
