@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <string>
+#include <thread>
 
 using KolveReport::InputError;
 using KolveReport::ParseCsv;
@@ -71,7 +75,8 @@ TEST(CsvReader, Dialects) {
          {{"portal", "1,5"}, {"a;b", "2"}},
          {"t.csv: columns split at semicolons, as the heading line has them (--delimiter says "
           "otherwise)"}},
-        {"\xEF\xBB\xBF" "A\tB\r\nx,1\ty\r\n",
+        {"\xEF\xBB\xBF"
+         "A\tB\r\nx,1\ty\r\n",
          0,
          {{"x,1", "y"}},
          {"t.csv: columns split at tabs, as the heading line has them (--delimiter says "
@@ -103,4 +108,63 @@ TEST(CsvReader, UnreadableFile) {
     EXPECT_THROW(ReadCsvFile(QFile::encodeName(QDir::tempPath() + "/no-such-dir-kolve/x.csv")),
                  InputError);
     EXPECT_THROW(ReadCsvFile(QFile::encodeName(QDir::tempPath())), InputError);  // a folder
+}
+
+TEST(CsvReader, UnopenableFileSaysTheSystemsReason) {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain.csv"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {dir.filePath("absent.csv"), "absent.csv: cannot read: No such file or directory"},
+        {dir.filePath("plain.csv/x.csv"), "cannot read: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadCsvFile(QFile::encodeName(c.path));
+            ADD_FAILURE() << "read " << c.path.toStdString();
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A file cut, grown or rewritten while it is read is refused, not printed in
+// part.
+TEST(CsvReader, AFileThatChangesWhileItIsReadIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("growing.csv");
+    QByteArray csv = "a,b\n";
+    while (csv.size() < 8 * 1024 * 1024) {
+        csv += "some text,more text\n";
+    }
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+    }
+    std::atomic<bool> reading{true};
+    std::thread writer([&] {
+        QFile f(path);
+        if (!f.open(QIODevice::Append | QIODevice::Unbuffered)) {
+            return;
+        }
+        while (reading) {
+            f.write("x,y\n");
+        }
+    });
+    try {
+        ReadCsvFile(QFile::encodeName(path));
+        ADD_FAILURE() << "a changing file was read";
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("the file changed while it was read"),
+                  std::string::npos)
+            << e.what();
+    }
+    reading = false;
+    writer.join();
+    // Left alone, the same file reads.
+    EXPECT_GT(ReadCsvFile(QFile::encodeName(path)).rows.size(), 100'000u);
 }

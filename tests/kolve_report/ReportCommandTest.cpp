@@ -175,6 +175,9 @@ void ExpectNear(double actual, double expected, const char* what, const QString&
     EXPECT_NEAR(actual, expected, 0.6) << what << " of \"" << text.toStdString() << "\"";
 }
 
+// The pages' geometry below is Letter's, whatever this system's paper.
+[[maybe_unused]] const bool kLetterPaper = qputenv("PAPERSIZE", "letter");
+
 class ReportCommand : public ::testing::Test {
   protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -430,7 +433,6 @@ TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
     };
     const Case cases[] = {
         {{"--csv", Path("good.csv"), "--pdf", out, "--bogus"}, "unknown option \"--bogus\""},
-        {{"--csv", Path("good.csv")}, "--pdf FILE, --printer NAME or --preview"},
         {{"--csv", Path("good.csv"), "--pdf", out, "--paper", "legal"}, "letter or a4"},
         {{"--csv", Path("good.csv"), "--pdf", out, "--title2-size"}, "needs a value"},
         {{"--csv", Path("absent.csv"), "--pdf", out}, "absent.csv: cannot read"},
@@ -761,4 +763,147 @@ TEST_F(ReportCommand, ASignalLeavesNoTemporaryFile) {
         EXPECT_EQ(entries(Path("out")), QStringList());
         EXPECT_EQ(entries(Path("tmp")), QStringList());
     }
+}
+
+TEST_F(ReportCommand, PdfPaperIsTheSystemsUnlessGiven) {
+    WriteFile(Path("r.csv"), NumberedCsv(3));
+    struct Case {
+        const char* papersize;
+        QStringList extra;
+        double width, height;  // points
+    };
+    const Case cases[] = {
+        {"a4", {}, 595, 842},
+        {"letter", {}, 612, 792},
+        {"A4", {}, 595, 842},
+        {"a4", {"--paper", "letter"}, 612, 792},
+        {"letter", {"--paper", "a4", "--landscape"}, 842, 595},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.papersize);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PAPERSIZE", c.papersize);
+        QFile::remove(Path("r.pdf"));
+        const RunResult r =
+            RunProgram(QStringLiteral(KOLVE_REPORT_BIN),
+                       QStringList{"--csv", Path("r.csv"), "--pdf", Path("r.pdf")} + c.extra, env);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const std::vector<Page> pages = ReadPdfWords(Path("r.pdf"));
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NEAR(pages[0].width, c.width, 1);
+        EXPECT_NEAR(pages[0].height, c.height, 1);
+    }
+}
+
+TEST_F(ReportCommand, CsvFromStandardInput) {
+    QProcess p;
+    p.start(QStringLiteral(KOLVE_REPORT_BIN), {"--csv", "-", "--pdf", Path("r.pdf")});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write(NumberedCsv(3));
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60'000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::vector<Page> pages = ReadPdfWords(Path("r.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(pages[0].Find("user3").has_value());
+    // The job's name is no file's.
+    EXPECT_EQ(PdfTitle(Path("r.pdf")), "standard input");
+}
+
+// Jobs on queues of a private CUPS scheduler: the queue lp would choose
+// ($PRINTER, the lpoptions default, the CUPS default), the request id on
+// standard output, the queue's own paper, copies and pages.
+TEST_F(ReportCommand, PrintsWhereLpWouldAndSaysTheRequestId) {
+    const QString script = QStringLiteral(KOLVE_CUPS_TEST_SERVER);
+    // The scheduler's helpers run as lp: its folder must be theirs to reach.
+    const QTemporaryDir scheduler(QDir::tempPath() + "/kolve-cups-XXXXXX");
+    const QString cups = scheduler.path();
+    const RunResult started = RunProgram(script, {"start", cups});
+    if (!started.out.contains("CUPS_SERVER")) {
+        GTEST_SKIP() << "no CUPS scheduler: " << started.err.toStdString();
+    }
+    struct StopServer {
+        QString script, folder;
+        ~StopServer() { RunProgram(script, {"stop", folder}); }
+    } stop{script, cups};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CUPS_SERVER", cups + "/cups.sock");
+    env.insert("HOME", Path("home"));
+    env.remove("PRINTER");
+    env.remove("LPDEST");
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("home/.cups"));
+    WriteFile(Path("r.csv"), NumberedCsv(60));
+    const QStringList print = {"--csv", Path("r.csv")};
+
+    // Nothing to choose from.
+    RunResult r = RunProgram(QStringLiteral(KOLVE_REPORT_BIN), print, env);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("no printer to print on")) << r.err.toStdString();
+
+    static const QRegularExpression requestId(
+        R"(^request id is (kolve-[a-z0-9]+)-(\d+) \(1 file\(s\)\)\n$)");
+    // Each job lands in its queue's file, on the queue's own paper.
+    auto expectJob = [&](const QString& queue, const QStringList& extra, int pages) {
+        const QString out = cups + "/out/" + queue + ".out";
+        QFile::remove(out);
+        QFile::remove(out + ".options");
+        const RunResult job = RunProgram(QStringLiteral(KOLVE_REPORT_BIN), print + extra, env);
+        ASSERT_EQ(job.status, 0) << job.err.toStdString();
+        EXPECT_EQ(job.err, "");
+        const QRegularExpressionMatch m = requestId.match(job.out);
+        ASSERT_TRUE(m.hasMatch()) << job.out.toStdString();
+        EXPECT_EQ(m.captured(1), queue);
+        QElapsedTimer clock;
+        clock.start();
+        while (RunProgram("pdfinfo", {out}).status != 0 && clock.elapsed() < 20'000) {
+            QThread::msleep(100);
+        }
+        const std::vector<Page> sheets = ReadPdfWords(out);
+        ASSERT_FALSE(sheets.empty());
+        EXPECT_NEAR(sheets[0].width, queue == "kolve-a4" ? 595 : 612, 1);
+        EXPECT_TRUE(ReadBytes(out + ".options").contains(pages > 0 ? "page-ranges=" : "media="));
+    };
+    ASSERT_EQ(RunProgram("lpadmin", {"-h", cups + "/cups.sock", "-d", "kolve-letter"}).status, 0);
+    expectJob("kolve-letter", {}, 0);
+    WriteFile(Path("home/.cups/lpoptions"), "Default kolve-a4\n");
+    expectJob("kolve-a4", {}, 0);
+    env.insert("PRINTER", "kolve-letter");
+    expectJob("kolve-letter", {"--copies", "2", "--pages", "1"}, 1);
+    expectJob("kolve-a4", {"--printer", "kolve-a4"}, 0);
+    EXPECT_TRUE(ReadBytes(cups + "/out/kolve-a4.out.options").contains("media=iso_a4_210x297mm"));
+
+    env.insert("PRINTER", "kolve-nowhere");
+    r = RunProgram(QStringLiteral(KOLVE_REPORT_BIN), print, env);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("no printer named \"kolve-nowhere\"")) << r.err.toStdString();
+}
+
+// A cleanly closed WAL database in a folder the user cannot write: read as
+// it is on disk, with a warning that a live writer would not be seen.
+TEST_F(ReportCommand, WalDatabaseInAReadOnlyFolder) {
+    QTemporaryDir shared(QDir::tempPath() + "/kolve-ro-XXXXXX");
+    ASSERT_TRUE(QDir(shared.path()).mkdir("ro"));
+    const QString db = shared.path() + "/ro/r.db";
+    ExecSql(db,
+            "PRAGMA journal_mode=WAL; CREATE TABLE \"tblList_Hits_Summary\" (\"Site\" TEXT); "
+            "INSERT INTO \"tblList_Hits_Summary\" VALUES ('portal');");
+    ASSERT_FALSE(QFile::exists(db + "-wal"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path() + "/ro").constData(), 0555), 0);
+    // Root writes in any folder: run as nobody there.
+    QString program = QStringLiteral(KOLVE_REPORT_BIN);
+    QStringList args = {"--db", db, "--table", "tblList_Hits_Summary", "--pdf", "/dev/null"};
+    if (::geteuid() == 0) {
+        args = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args;
+        program = QStringLiteral("setpriv");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    const RunResult r = RunProgram(program, args, env);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains("read as it is on disk: a writer working on it now would not be "
+                       "seen"))
+        << r.err.toStdString();
+    ::chmod(QFile::encodeName(shared.path() + "/ro").constData(), 0755);
 }

@@ -197,6 +197,8 @@ TEST_F(ReportInteractive, DialogConfirmedPrintsWithItsChoice) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The sheets below are Letter's, whatever this system's paper.
+    qputenv("PAPERSIZE", "letter");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

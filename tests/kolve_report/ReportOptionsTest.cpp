@@ -67,7 +67,6 @@ TEST(ReportOptions, PageNumberNoneAndDefault) {
 TEST(ReportOptions, BadLinesAreRefused) {
     const QStringList good = {"--csv", "a.csv", "--pdf", "o.pdf"};
     const QList<QStringList> bad = {
-        {"--csv", "a.csv"},  // nowhere to go
         {"--pdf", "o.pdf"},  // no input
         {"--csv", "a.csv", "--db", "d", "--table", "t", "--pdf", "o.pdf"},
         {"--db", "d", "--pdf", "o.pdf"},  // no table
@@ -90,6 +89,23 @@ TEST(ReportOptions, BadLinesAreRefused) {
         good + QStringList{"--paper", "legal"},
         good + QStringList{"--row-height", "-5"},
         good + QStringList{"--col-width", "inf"},
+        // Copies and pages are a queue's.
+        good + QStringList{"--copies", "2"},
+        {"--csv", "a.csv", "--preview", "--pages", "1"},
+        {"--csv", "a.csv", "--dialog", "--copies", "2"},
+        {"--csv", "a.csv", "--copies", "0"},
+        {"--csv", "a.csv", "--copies", "10000"},
+        // Page lists as lp -P takes them.
+        {"--csv", "a.csv", "--pages", "0"},
+        {"--csv", "a.csv", "--pages", "3-2"},
+        {"--csv", "a.csv", "--pages", "1,,2"},
+        {"--csv", "a.csv", "--pages", "-3"},
+        {"--csv", "a.csv", "--pages", "1-"},
+        // --help and --version stand alone.
+        {"--help", "--csv", "a.csv"},
+        {"--version", "--bogus"},
+        {"--version", "--help"},
+        {"--help", "stray"},
     };
     EXPECT_EQ(ParseReportOptions(good).error, "");
     for (const QStringList& line : bad) {
@@ -101,6 +117,20 @@ TEST(ReportOptions, HelpNeedsNothingElse) {
     const auto r = ParseReportOptions({"--help"});
     EXPECT_EQ(r.error, "");
     EXPECT_TRUE(r.options.help);
+}
+
+TEST(ReportOptions, QueueJobsAndStandardInput) {
+    const auto r = ParseReportOptions({"--csv", "-", "--copies", "3", "--pages", "1-3,7,10-12"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.csvPath, "-");
+    EXPECT_EQ(r.options.copies, 3);
+    EXPECT_EQ(r.options.pages, "1-3,7,10-12");
+    EXPECT_TRUE(r.options.pdfPath.isEmpty() && r.options.printerName.isEmpty());
+    // An outside text in a message is cut short.
+    const QString huge(1'000'000, u'x');
+    const QString error = ParseReportOptions({"--csv", "a.csv", "--" + huge}).error;
+    EXPECT_LT(error.size(), 300);
+    EXPECT_TRUE(error.contains("(1000000 characters)")) << error.toStdString();
 }
 
 TEST(ReportOptions, ValueAfterEqualsOrSpaceAndVersion) {

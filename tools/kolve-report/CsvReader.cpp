@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cstring>
 
@@ -245,37 +244,80 @@ ReportTable ParseCsv(const QByteArray& bytes, const QString& name, CsvDialect di
     return table;
 }
 
+namespace {
+
+// Everything up to the end of the file; false (errno set) on a read error.
+bool ReadToEnd(int fd, QByteArray& bytes) {
+    for (;;) {
+        if (bytes.capacity() - bytes.size() < 65536) {
+            bytes.reserve(std::max<qsizetype>(bytes.capacity() * 2, 65536));
+        }
+        const qsizetype room = bytes.capacity() - bytes.size();
+        const qsizetype old = bytes.size();
+        bytes.resize(bytes.capacity());
+        const ssize_t n = ::read(fd, bytes.data() + old, static_cast<size_t>(room));
+        bytes.resize(old + std::max<qsizetype>(n, 0));
+        if (n == 0) {
+            return true;
+        }
+        if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool SameState(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
 ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect) {
-    const QString shown = Shown(path);
+    const bool standardInput = path == "-";
+    const QString shown = standardInput ? QStringLiteral("standard input") : Shown(path);
     auto cannotRead = [&](const QString& why) {
         throw InputError(QStringLiteral("%1: cannot read: %2").arg(shown, why).toStdString());
     };
+    auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    QByteArray bytes;
+    if (standardInput) {
+        if (!ReadToEnd(STDIN_FILENO, bytes)) {
+            cannotRead(systemReason());
+        }
+        return ParseCsv(bytes, shown, dialect);
+    }
     // Not waiting for a writer: a FIFO is refused below, not read.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
+        cannotRead(systemReason());
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        cannotRead(file.errorString());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        cannotRead(systemReason());
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        cannotRead(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (S_ISDIR(info.st_mode)) {
+    if (S_ISDIR(before.st_mode)) {
         cannotRead(QStringLiteral("it is a folder"));
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!S_ISREG(before.st_mode)) {
         // A FIFO or a device could keep the report waiting for ever.
         cannotRead(QStringLiteral("it is not a regular file"));
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        cannotRead(file.errorString());
+    bytes.reserve(static_cast<qsizetype>(before.st_size) + 1);
+    if (!ReadToEnd(fd, bytes)) {
+        cannotRead(systemReason());
     }
-    file.close();
+    // A file cut, grown or rewritten while it was read would print rows
+    // that were never in it together.
+    struct stat after {};
+    if (::fstat(fd, &after) != 0 || !SameState(before, after) || bytes.size() != after.st_size) {
+        throw InputError(
+            QStringLiteral("%1: the file changed while it was read").arg(shown).toStdString());
+    }
     return ParseCsv(bytes, shown, dialect);
 }
 

@@ -20,6 +20,18 @@ QString Shown(const QByteArray& name) {
     return QFile::decodeName(name);
 }
 
+QString Clipped(const QString& text) {
+    constexpr qsizetype kShown = 200;
+    if (text.size() <= kShown) {
+        return text;
+    }
+    qsizetype cut = kShown;
+    if (text[cut - 1].isHighSurrogate()) {
+        --cut;
+    }
+    return text.left(cut) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
 bool QtCanSpell(const QByteArray& name) {
     return QFile::encodeName(QFile::decodeName(name)) == name;
 }

@@ -25,6 +25,8 @@ class FolderPins {
 
 // For messages.
 QString Shown(const QByteArray& name);
+// At most about 200 characters of an outside text, for a message.
+QString Clipped(const QString& text);
 
 // Whether Qt's own decoding gives back the same bytes.
 bool QtCanSpell(const QByteArray& name);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "FileNames.h"
 #include "SqliteTableReader.h"
 #include "TextPool.h"
 
@@ -44,7 +45,7 @@ ReportTable ReadPostgresTable(const QByteArray& address, const QString& table) {
     if (!select || !IsReportTable(table)) {
         throw InputError(QStringLiteral("unknown table \"%1\" (use tblList_Accessed_Items or "
                                         "tblList_Hits_Summary)")
-                             .arg(table)
+                             .arg(Clipped(table))
                              .toStdString());
     }
     const auto server = Zorvat::Application::Data::ParseServerAddress(address.toStdString());

@@ -14,6 +14,8 @@ namespace {
 
 // The largest font a printer takes (an inch and a half).
 constexpr int kMaxFontPoints = 2160;
+// CUPS's own limit on a job's copies.
+constexpr int kMaxCopies = 9999;
 
 const QStringList kPageNumberPositions = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
 
@@ -24,6 +26,24 @@ bool ParseWhole(const QString& text, int low, int high, int& out) {
         return false;
     }
     out = value;
+    return true;
+}
+
+// A page list as lp -P takes it: "1-3,7,10-12".
+bool IsPageList(const QString& pages) {
+    static const QRegularExpression list(QStringLiteral(R"(^\d+(-\d+)?(,\d+(-\d+)?)*$)"));
+    if (!list.match(pages).hasMatch()) {
+        return false;
+    }
+    for (const QString& range : pages.split(u',')) {
+        const QStringList ends = range.split(u'-');
+        bool ok = false;
+        const int first = ends[0].toInt(&ok);
+        const int last = ends.size() < 2 ? first : ends[1].toInt(&ok);
+        if (!ok || first < 1 || last < first) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -47,10 +67,10 @@ namespace {
 const QChar kStandIn(0xF8FF);
 
 // Options that take a value, besides the title lines' own.
-const QStringList kValueOptions = {"csv",        "db",          "table",     "pdf",
-                                   "printer",    "date",        "date-font", "date-size",
-                                   "start-row",  "page-number", "error-log", "paper",
-                                   "row-height", "col-width",   "delimiter"};
+const QStringList kValueOptions = {
+    "csv",        "db",        "table",     "pdf",         "printer",   "date",
+    "date-font",  "date-size", "start-row", "page-number", "error-log", "paper",
+    "row-height", "col-width", "delimiter", "copies",      "pages"};
 const QStringList kFlagOptions = {"dialog",    "preview",   "quiet",
                                   "separator", "landscape", "version"};
 
@@ -73,7 +93,7 @@ QString ParserError(const QCommandLineParser& parser, const QStringList& argumen
     if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
         const QString& name = unknown.front();
         return QStringLiteral("unknown option \"%1%2\"")
-            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), Clipped(name));
     }
     // Otherwise a value is missing (a value option last on the line) or a
     // flag was given one.
@@ -161,7 +181,7 @@ ParseResult ParseReportArguments(const QList<QByteArray>& rawArguments) {
         return fail(ParserError(parser, arguments));
     }
     if (const QStringList stray = parser.positionalArguments(); !stray.isEmpty()) {
-        return fail(QStringLiteral("unexpected argument \"%1\"").arg(text(stray.front())));
+        return fail(QStringLiteral("unexpected argument \"%1\"").arg(Clipped(text(stray.front()))));
     }
 
     o.help = parser.isSet(QStringLiteral("help"));
@@ -274,10 +294,27 @@ ParseResult ParseReportArguments(const QList<QByteArray>& rawArguments) {
             if (!ParseLength(value, o.colWidth)) {
                 return fail(QStringLiteral("--col-width must be a length in twips above 0"));
             }
+        } else if (arg == "--copies") {
+            if (!ParseWhole(value, 1, kMaxCopies, o.copies)) {
+                return fail(
+                    QStringLiteral("--copies must be a number from 1 to %1").arg(kMaxCopies));
+            }
+        } else if (arg == "--pages") {
+            if (!IsPageList(value)) {
+                return fail(
+                    QStringLiteral("--pages must be pages and ranges from 1, as 1-3,7,10-12"));
+            }
+            o.pages = value;
         }
     }
 
     if (o.help || o.version) {
+        // Anything beside them would be ignored; a script that wrote it meant
+        // something else.
+        if (arguments.size() > 1) {
+            return fail(QStringLiteral("--%1 takes no other argument")
+                            .arg(o.help ? QStringLiteral("help") : QStringLiteral("version")));
+        }
         return result;
     }
     const bool csv = !o.csvPath.isEmpty();
@@ -291,11 +328,6 @@ ParseResult ParseReportArguments(const QList<QByteArray>& rawArguments) {
     if (db && (o.dbPath.isEmpty() || o.table.isEmpty())) {
         return fail(QStringLiteral("--db and --table go together"));
     }
-    if (!o.preview && o.pdfPath.isEmpty() && o.printerName.isEmpty()) {
-        return fail(
-            QStringLiteral("say where the report goes: --pdf FILE, --printer NAME or "
-                           "--preview"));
-    }
     if (o.preview && o.dialog) {
         return fail(QStringLiteral("--dialog is for printing; the preview has its own Setup"));
     }
@@ -305,13 +337,19 @@ ParseResult ParseReportArguments(const QList<QByteArray>& rawArguments) {
     if (!o.pdfPath.isEmpty() && !o.printerName.isEmpty()) {
         return fail(QStringLiteral("--pdf and --printer exclude each other"));
     }
+    if ((o.copies > 0 || !o.pages.isEmpty()) && (!o.pdfPath.isEmpty() || o.preview || o.dialog)) {
+        return fail(QStringLiteral(
+            "--copies and --pages are for a job sent to a queue (not with --pdf, --preview or "
+            "--dialog)"));
+    }
     return result;
 }
 
 QString UsageText() {
     return QStringLiteral(
         "Usage: kolve-report (--csv FILE | --db PATH --table NAME)\n"
-        "                    (--pdf FILE | --printer NAME | --preview) [options]\n"
+        "                    [--pdf FILE | --printer NAME | --preview] [options]\n"
+        "       kolve-report --help | --version\n"
         "\n"
         "Reads a report into a grid and prints it, prints it to a PDF file, or\n"
         "previews it. Column 0 of the grid is a row-number column that every page\n"
@@ -319,7 +357,7 @@ QString UsageText() {
         "\n"
         "Input:\n"
         "  --csv FILE            a CSV file (RFC 4180, UTF-8); its first record is the\n"
-        "                        heading row\n"
+        "                        heading row; - reads standard input\n"
         "  --delimiter CHAR      the CSV's field delimiter, one character or tab\n"
         "                        (default: guessed from the heading line: comma,\n"
         "                        semicolon or tab)\n"
@@ -328,8 +366,13 @@ QString UsageText() {
         "                        key=value form\n"
         "  --table NAME          tblList_Accessed_Items or tblList_Hits_Summary\n"
         "Output:\n"
-        "  --pdf FILE            print to this PDF file\n"
-        "  --printer NAME        print on this printer queue\n"
+        "  --pdf FILE            print to this PDF file; a link's target gets it, a FIFO\n"
+        "                        or a device is written through, - is standard output\n"
+        "  --printer NAME        print on this printer queue (default: $PRINTER, else\n"
+        "                        the lpoptions default, else the CUPS default); the\n"
+        "                        job's request id goes to standard output, as lp says it\n"
+        "  --copies N            copies of a job sent to a queue\n"
+        "  --pages LIST          pages of a job sent to a queue, as lp -P: 1-3,7\n"
         "  --dialog              show the print-setup dialog first; cancel prints nothing\n"
         "                        (not with --preview, which has its own Setup)\n"
         "  --preview             open the preview window; its Print goes to --printer\n"
@@ -350,7 +393,8 @@ QString UsageText() {
         "  --page-number POS     \"Top Left\", \"Top Right\", \"Bottom Left\", \"Bottom Right\"\n"
         "                        or none (default: the component's own, Bottom Right)\n"
         "  --paper P             letter or a4 (default: the printer queue's own paper;\n"
-        "                        letter for a PDF)\n"
+        "                        for a PDF the system's: $PAPERSIZE, /etc/papersize,\n"
+        "                        else letter)\n"
         "  --landscape           landscape orientation\n"
         "  --row-height TWIPS    every row this high (default: sized to the grid's font)\n"
         "  --col-width TWIPS     every column this wide (default: its widest text)\n"
@@ -369,7 +413,8 @@ QString UsageText() {
         "\n"
         "Exit status: 0 done, 1 printing failed, 2 bad options, unreadable input, an\n"
         "output that names an input, a PDF file that cannot be written or a printer\n"
-        "that does not exist.\n");
+        "that does not exist (or none to print on), 128+N ended by signal N (SIGINT,\n"
+        "SIGTERM, SIGHUP; no temporary file is left).\n");
 }
 
 }  // namespace KolveReport

@@ -31,6 +31,8 @@ struct ReportOptions {
     bool dialog = false;
     bool preview = false;
     bool quiet = false;  // no status window while printing
+    int copies = 0;  // 0: not given
+    QString pages;   // as lp -P; empty: every page
 
     std::array<TitleOptions, 4> titles;
     QString date;
@@ -43,7 +45,7 @@ struct ReportOptions {
     QByteArray errorLog;
 
     bool a4 = false;
-    bool paperGiven = false;  // else a queue keeps its own paper
+    bool paperGiven = false;  // else a queue's own paper, the system's for a PDF
     bool landscape = false;
     double rowHeight = 0;  // twips; 0: sized to the font
     double colWidth = 0;   // twips; 0: sized to the widest text

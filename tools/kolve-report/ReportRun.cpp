@@ -15,8 +15,10 @@
 
 #include "CsvReader.h"
 #include "FileNames.h"
+#include "PaperChoice.h"
 #include "PdfTarget.h"
 #include "PostgresTableReader.h"
+#include "QueueJob.h"
 #include "ReportGrid.h"
 #include "SqliteTableReader.h"
 
@@ -61,16 +63,26 @@ class FailureCounter {
     ScopedMessageBoxHandler scoped_;
 };
 
-// Chooses the printer the options name; false (with a message) when there is
-// no such printer or the PDF file cannot be written. A PDF printer writes
-// through `pdf`.
-bool ChoosePrinter(const ReportOptions& o, PdfTarget& pdf) {
-    if (!o.printerName.isEmpty()) {
-        if (!PrinterNames().contains(o.printerName)) {
-            Say(QStringLiteral("no printer named \"%1\"").arg(o.printerName));
+// Chooses the printer; false (with a message) when there is no such queue
+// or the PDF file cannot be written. A PDF printer writes through `pdf`; a
+// job sent to `queue` by the tool itself (`direct`) is printed to a
+// temporary PDF first.
+bool ChoosePrinter(const ReportOptions& o, const QString& queue, bool direct, PdfTarget& pdf) {
+    if (!queue.isEmpty()) {
+        if (!PrinterNames().contains(queue)) {
+            Say(QStringLiteral("no printer named \"%1\"").arg(Clipped(queue)));
             return false;
         }
-        SetCurrentPrinter(o.printerName);
+        if (!direct) {
+            SetCurrentPrinter(queue);
+            return true;
+        }
+        if (const QString problem = pdf.OpenScratch(); !problem.isEmpty()) {
+            Say(problem);
+            return false;
+        }
+        RegisterPdfPrinter(kPdfPrinterName, pdf.WritePath());
+        SetCurrentPrinter(kPdfPrinterName);
         return true;
     }
     if (o.preview && o.pdfPath.isEmpty() && !PrinterNames().isEmpty()) {
@@ -101,6 +113,25 @@ bool ChoosePrinter(const ReportOptions& o, PdfTarget& pdf) {
     return true;
 }
 
+// The paper when --paper does not say: a queue's own, the system's for a
+// PDF; 0 leaves it to the library's queue.
+int DefaultPaper(const QString& queue, bool direct) {
+    if (direct) {
+        if (const int code = QueuePaperCode(queue)) {
+            return code;
+        }
+    } else if (CurrentPrinterName() != kPdfPrinterName) {
+        return 0;
+    }
+    QString name;
+    if (const int code = SystemPaperCode(&name)) {
+        return code;
+    }
+    Say(QStringLiteral("the system's paper \"%1\" is not one the report prints on; Letter is used")
+            .arg(Clipped(name)));
+    return paper::kLetter;
+}
+
 void SetTitle(IPrinter& printer, int line, const TitleOptions& t) {
     if (t.text.isEmpty() && t.font.isEmpty() && t.size == 0 && t.align == 0) {
         return;
@@ -129,6 +160,9 @@ void SetTitle(IPrinter& printer, int line, const TitleOptions& t) {
 QString JobName(const ReportOptions& o) {
     if (!o.titles[0].text.isEmpty()) {
         return o.titles[0].text;
+    }
+    if (o.csvPath == "-") {
+        return QStringLiteral("standard input");
     }
     if (!o.csvPath.isEmpty()) {
         return Shown(LastPartOf(o.csvPath));
@@ -183,13 +217,29 @@ int RunReport(const ReportOptions& o, ReportTable table, TemporaryFiles& tempora
     FailureCounter failures(o.preview || o.dialog);
     PdfTarget pdf(temporaries);
     FolderPins pins;
-    if (!ChoosePrinter(o, pdf)) {
+    // Named nowhere: the user's default queue, as lp finds it.
+    QString queue = o.printerName;
+    if (queue.isEmpty() && o.pdfPath.isEmpty() && !o.preview) {
+        queue = DefaultQueue();
+        if (queue.isEmpty()) {
+            Say(
+                QStringLiteral("no printer to print on (no PRINTER, no lpoptions default, no "
+                               "CUPS default): give --pdf FILE, --printer NAME or --preview"));
+            return kExitUsage;
+        }
+    }
+    // The tool sends the job itself, so that it can say the request id. A
+    // queue that refuses jobs is left to the print side, which reports and
+    // logs the refusal as every host sees it.
+    const bool direct = !queue.isEmpty() && !o.dialog && !o.preview && QueueTakesJobs(queue);
+    if (!ChoosePrinter(o, queue, direct, pdf)) {
         return kExitUsage;
     }
+    int paperCode = 0;
     try {
-        // Without --paper a print queue keeps its own default paper.
-        SetPrinterPaper(o.paperGiven ? (o.a4 ? paper::kA4 : paper::kLetter) : 0,
-                        o.landscape ? paper::kLandscape : paper::kPortrait);
+        paperCode =
+            o.paperGiven ? (o.a4 ? paper::kA4 : paper::kLetter) : DefaultPaper(queue, direct);
+        SetPrinterPaper(paperCode, o.landscape ? paper::kLandscape : paper::kPortrait);
         SetDocumentName(JobName(o));
     } catch (const std::exception& e) {
         Say(QStringLiteral("cannot set up the printer: %1").arg(QString::fromLocal8Bit(e.what())));
@@ -251,13 +301,25 @@ int RunReport(const ReportOptions& o, ReportTable table, TemporaryFiles& tempora
         if (o.dialog && !PrinterSelected()) {
             Say(QStringLiteral("print setup cancelled; nothing printed"));
         } else if (onPdf && CurrentPrinterName() == kPdfPrinterName && !pdf.Written()) {
-            Say(QStringLiteral("no PDF was written to %1").arg(Shown(o.pdfPath)));
+            Say(direct ? QStringLiteral("no PDF was made for the job")
+                       : QStringLiteral("no PDF was written to %1").arg(Shown(o.pdfPath)));
             status = kExitFailed;
         }
     }
-    // Only a job that ended well replaces an older file.
+    // Only a job that ended well replaces an older file or goes to a queue.
     if (failures.Count() == 0 && status == kExitDone && pdf.Written()) {
-        if (const QString problem = pdf.Commit(); !problem.isEmpty()) {
+        if (direct) {
+            const QueueJobResult job =
+                SendToQueue(queue, pdf.TemporaryPath(), {JobName(o), o.copies, o.pages, paperCode});
+            if (job.id == 0) {
+                Say(QStringLiteral("the queue %1 did not take the job: %2").arg(queue, job.error));
+                status = kExitFailed;
+            } else {
+                std::printf("request id is %s-%d (1 file(s))\n", queue.toLocal8Bit().constData(),
+                            job.id);
+                std::fflush(stdout);
+            }
+        } else if (const QString problem = pdf.Commit(); !problem.isEmpty()) {
             Say(problem);
             status = kExitFailed;
         }

@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
 #include <memory>
 
 #include "FileNames.h"
@@ -22,6 +28,38 @@ struct FinalizeStatement {
     throw InputError(QStringLiteral("%1: %2").arg(path, what).toStdString());
 }
 
+// The file's header says WAL: its read and write versions are 2.
+bool IsWalDatabase(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    unsigned char header[20] = {};
+    const bool read = ::pread(fd, header, sizeof header, 0) == sizeof header;
+    ::close(fd);
+    return read && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 &&
+           header[19] == 2;
+}
+
+bool HasWalContent(const QByteArray& path) {
+    struct stat info {};
+    return ::stat((path + "-wal").constData(), &info) == 0 && info.st_size > 0;
+}
+
+// An SQLite URI that reads the file as a file that nothing changes.
+QByteArray ImmutableUri(const QByteArray& path) {
+    QByteArray uri = "file:";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%' + QByteArray::number(u, 16).rightJustified(2, '0');
+        }
+    }
+    return uri + "?mode=ro&immutable=1";
+}
+
 }  // namespace
 
 const char* ReportTableQuery(const QString& name) {
@@ -39,30 +77,54 @@ bool IsReportTable(const QString& name) {
 }
 
 ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table) {
+    ReportTable result;
     const char* select = ReportTableQuery(table);
     if (!select) {
         throw InputError(QStringLiteral("unknown table \"%1\" (use tblList_Accessed_Items or "
                                         "tblList_Hits_Summary)")
-                             .arg(table)
+                             .arg(Clipped(table))
                              .toStdString());
     }
-    sqlite3* raw = nullptr;
-    const int opened =
-        sqlite3_open_v2(databasePath.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    std::unique_ptr<sqlite3, CloseDatabase> db(raw);
-    if (opened != SQLITE_OK) {
-        Fail(Shown(databasePath),
-             QStringLiteral("cannot open database: %1")
-                 .arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened))));
+    std::unique_ptr<sqlite3, CloseDatabase> db;
+    std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement;
+    auto open = [&](const QByteArray& name, int flags) {
+        statement.reset();
+        sqlite3* raw = nullptr;
+        const int opened = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
+        db.reset(raw);
+        if (opened != SQLITE_OK) {
+            Fail(Shown(databasePath),
+                 QStringLiteral("cannot open database: %1")
+                     .arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened))));
+        }
+        sqlite3_stmt* rawStatement = nullptr;
+        const int prepared = sqlite3_prepare_v2(db.get(), select, -1, &rawStatement, nullptr);
+        statement.reset(rawStatement);
+        return prepared;
+    };
+    int prepared = open(databasePath, SQLITE_OPEN_READONLY);
+    if ((prepared & 0xFF) == SQLITE_READONLY || (prepared & 0xFF) == SQLITE_CANTOPEN) {
+        // A WAL database whose folder we cannot write has no shared-memory
+        // file for a reader; read the file as it is on disk instead.
+        if (IsWalDatabase(databasePath)) {
+            prepared = open(ImmutableUri(databasePath), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+            if (prepared == SQLITE_OK) {
+                result.notes.append(
+                    HasWalContent(databasePath)
+                        ? QStringLiteral("%1: its folder is read-only, so it is read as it is on "
+                                         "disk: the changes in its -wal file are not read")
+                              .arg(Shown(databasePath))
+                        : QStringLiteral("%1: its folder is read-only, so it is read as it is on "
+                                         "disk: a writer working on it now would not be seen")
+                              .arg(Shown(databasePath)));
+            }
+        }
     }
-    sqlite3_stmt* rawStatement = nullptr;
-    if (sqlite3_prepare_v2(db.get(), select, -1, &rawStatement, nullptr) != SQLITE_OK) {
+    if (prepared != SQLITE_OK) {
         // Also a file that is not a database, or one without the table.
         Fail(Shown(databasePath), QString::fromUtf8(sqlite3_errmsg(db.get())));
     }
-    std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement(rawStatement);
 
-    ReportTable result;
     TextPool pool;
     const int columns = sqlite3_column_count(statement.get());
     for (int c = 0; c < columns; ++c) {
