@@ -30,12 +30,18 @@ int PrintableColumns(int columns) {
 
 void CheckCellSize(const GridControl& grid, int row, int col) {
     const qint64 size = grid.TextMatrix(row, col).size();
-    if (size > kMaxCellCharacters) {
-        throw ReportLimitError(
-            QStringLiteral("row %1, column %2 holds %3 characters; a cell can hold at most %4 "
-                           "when its row is taller than a page")
-                .arg(Grouped(row), Grouped(col), Grouped(size), Grouped(kMaxCellCharacters)));
+    if (size <= kMaxCellCharacters) {
+        return;
     }
+    // The heading names the column as the reader knows it.
+    const QString heading = row > 0 ? grid.TextMatrix(0, col).simplified() : QString();
+    const QString column = heading.isEmpty() || heading.size() > 40
+                               ? Grouped(col)
+                               : QStringLiteral("%1 (%2)").arg(Grouped(col), heading);
+    throw ReportLimitError(
+        QStringLiteral("row %1, column %2 holds %3 characters; a cell can hold at most %4 "
+                       "when its row is taller than a page")
+            .arg(Grouped(row), column, Grouped(size), Grouped(kMaxCellCharacters)));
 }
 
 }  // namespace KOLVEPreview

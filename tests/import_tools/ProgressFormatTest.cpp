@@ -3,6 +3,7 @@
 #include <ProgressMeter.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,18 +64,42 @@ TEST(ProgressFormat, FitsTheTerminalByShorteningTheLabelFirst) {
 // The jobs of a run share one disabled meter: it must keep nothing, or their
 // labels race on it (that corrupted the heap of an eight-job import).
 TEST(ProgressMeter, DisabledIsSharedSafelyByJobs) {
-    ProgressMeter quiet(stderr, false);
-    std::vector<std::thread> jobs;
-    for (int j = 0; j < 8; ++j) {
-        jobs.emplace_back([&quiet, j] {
-            for (int i = 0; i < 20000; ++i) {
-                quiet.Start("[" + std::to_string(i) + "/16] 2026-11-" + std::to_string(j) + ".log");
-                quiet.Update({1, 2, 3, 4});
-                quiet.Erase();
-            }
-        });
+    // What a meter wrote, read back from its file.
+    auto written = [](std::FILE* file) {
+        std::fflush(file);
+        std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        return text;
+    };
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> quietOut(std::tmpfile(), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> shownOut(std::tmpfile(), &std::fclose);
+    ASSERT_TRUE(quietOut && shownOut);
+    {
+        ProgressMeter quiet(quietOut.get(), false);
+        std::vector<std::thread> jobs;
+        for (int j = 0; j < 8; ++j) {
+            jobs.emplace_back([&quiet, j] {
+                for (int i = 0; i < 20000; ++i) {
+                    quiet.Start("[" + std::to_string(i) + "/16] 2026-11-" + std::to_string(j) +
+                                ".log");
+                    quiet.Update({1, 2, 3, 4});
+                    quiet.Erase();
+                }
+            });
+        }
+        for (std::thread& job : jobs) {
+            job.join();
+        }
     }
-    for (std::thread& job : jobs) {
-        job.join();
+    EXPECT_EQ(written(quietOut.get()), "");
+    // The same calls on one enabled meter do draw, so the silence above is
+    // the disabled meter's own.
+    {
+        ProgressMeter shown(shownOut.get(), true);
+        shown.Start("[1/16] 2026-11-1.log");
+        shown.Update({1, 2, 3, 4});
+        shown.Erase();
     }
+    EXPECT_NE(written(shownOut.get()).find("2026-11-1.log"), std::string::npos);
 }

@@ -75,7 +75,8 @@ TEST_F(EngineTest, ACellPastTheLimitIsRefusedByRowAndColumn) {
     Settings().objSourceGrid = &grid;
     CalculagePrintDataSettings();
     const QString said = QStringLiteral(
-        "row 2, column 1 holds 4,194,305 characters; a cell can hold at most 4,194,304 when its "
+        "row 2, column 1 (0,1) holds 4,194,305 characters; a cell can hold at most 4,194,304 when "
+        "its "
         "row is taller than a page");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.endsWith(said)) << messages[0].text.toStdString();
