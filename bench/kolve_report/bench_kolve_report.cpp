@@ -175,6 +175,31 @@ void BM_CeilingPdf(benchmark::State& state) {
     state.counters["peak_MiB"] = peak;
 }
 
+// The same pages through the other PDF writers the report's own writer was
+// measured against (0: the report's own, 1: libharu, 2: PoDoFo), where the
+// ceiling program was built with them.
+void BM_WriterPdf(benchmark::State& state) {
+    static const char* const writers[] = {"kolve", "haru", "podofo"};
+    const int rows = static_cast<int>(state.range(0));
+    const char* writer = writers[state.range(1)];
+    const fs::path csv = VisitsCsv(rows);
+    const fs::path pdf = Folder() / (std::string(writer) + ".pdf");
+    const std::vector<std::string> args = {KOLVE_CEILING_BIN, csv.string(), pdf.string(), writer};
+    double peak = 0;
+    for (auto _ : state) {
+        const Outcome o = RunQuiet(args);
+        if (o.status != 0) {
+            state.SkipWithError("this writer is not in the ceiling program, or it failed");
+            return;
+        }
+        peak = std::max(peak, o.peakMiB);
+    }
+    state.SetLabel(writer);
+    state.counters["rows"] = rows;
+    state.counters["pages"] = PdfPages(pdf);
+    state.counters["peak_MiB"] = peak;
+}
+
 // LibreOffice's headless conversion of the same CSV, where it is installed
 // (./run bench installs it).
 void BM_LibreOfficePdf(benchmark::State& state) {
@@ -233,6 +258,16 @@ BENCHMARK(BM_CeilingPdf)
     ->Args({40000, 0})
     ->Args({40000, 1})
     ->Args({400000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_WriterPdf)
+    ->ArgNames({"rows", "writer"})
+    ->Args({40000, 0})
+    ->Args({40000, 1})
+    ->Args({40000, 2})
+    ->Args({400000, 0})
+    ->Args({400000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
