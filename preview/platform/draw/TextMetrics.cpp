@@ -170,7 +170,10 @@ double ResolvedFont::LineWidth(QStringView line) const {
 }
 
 FontCache& ThreadFontCache() {
-    return *PlatformState::ForThisThread().fonts;
+    // Fonts are Qt objects of the thread that runs: a call carried to the
+    // user-interface thread must not share its caller's cache while the
+    // caller goes on drawing pages with it.
+    return *PlatformState::OfRunningThread().fonts;
 }
 
 namespace {
