@@ -32,7 +32,7 @@ constexpr std::string_view kCreateTable = R"(CREATE TABLE IF NOT EXISTS kolve_im
 // Columns of the exactly-once bookkeeping, added to tables made before it.
 constexpr const char* kProgressColumns[][2] = {
     {"head_hash", "TEXT"},   {"next_offset", "BIGINT"}, {"rows_stored", "BIGINT"},
-    {"prefix_hash", "TEXT"}, {"head_length", "BIGINT"},
+    {"prefix_hash", "TEXT"}, {"head_length", "BIGINT"}, {"batch_writer", "TEXT"},
 };
 
 // Records made before the identity's length was kept: those that reach
@@ -50,12 +50,12 @@ constexpr std::string_view kReadyOnServer =
     "SELECT count(*) FROM pg_catalog.pg_attribute"
     " WHERE attrelid = to_regclass('kolve_imported_logs') AND NOT attisdropped"
     " AND attname IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash',"
-    " 'head_length')";
+    " 'head_length', 'batch_writer')";
 constexpr std::string_view kReadyInFile =
     "SELECT count(*) FROM pragma_table_info('kolve_imported_logs')"
     " WHERE name IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash',"
-    " 'head_length')";
-constexpr std::string_view kReadyCount = "6";
+    " 'head_length', 'batch_writer')";
+constexpr std::string_view kReadyCount = "7";
 
 constexpr std::string_view kOptions =
     " report = ? AND import_date = ? AND web_url = ? AND list_name = ? AND root_folder = ?"
@@ -85,11 +85,11 @@ constexpr std::string_view kBegin =
 constexpr std::string_view kProgress =
     "UPDATE kolve_imported_logs SET log_size = CASE WHEN next_offset = ? THEN CAST(? AS BIGINT) "
     "END,"
-    " next_offset = ?, rows_stored = ?, rows_added = ?, prefix_hash = ?, content_hash = ?"
-    " WHERE run_id = ?";
+    " next_offset = ?, rows_stored = ?, rows_added = ?, prefix_hash = ?, content_hash = ?,"
+    " batch_writer = ? WHERE run_id = ?";
 
-constexpr std::string_view kOffsetOf =
-    "SELECT next_offset FROM kolve_imported_logs WHERE run_id = ?";
+constexpr std::string_view kPositionOf =
+    "SELECT next_offset, batch_writer FROM kolve_imported_logs WHERE run_id = ?";
 
 constexpr std::string_view kFinish = "UPDATE kolve_imported_logs SET result = ? WHERE run_id = ?";
 constexpr std::string_view kForget = "DELETE FROM kolve_imported_logs WHERE run_id = ?";
@@ -311,15 +311,13 @@ std::string ImportLedger::Begin(const ImportKey& key, const LogIdentity& identit
     return runId;
 }
 
-Data::AdoConnection::Statement ImportLedger::Progress(const std::string& runId,
-                                                      std::uint64_t expectedOffset,
-                                                      std::uint64_t nextOffset,
-                                                      std::uint64_t rowsStored,
-                                                      std::uint64_t prefixHash) {
+Data::AdoConnection::Statement ImportLedger::Progress(
+    const std::string& runId, std::uint64_t expectedOffset, std::uint64_t nextOffset,
+    std::uint64_t rowsStored, std::uint64_t prefixHash, const std::string& writer) {
     const std::string hash = HashText(prefixHash);
     return {std::string(kProgress),
             {std::to_string(expectedOffset), std::to_string(nextOffset), std::to_string(nextOffset),
-             std::to_string(rowsStored), std::to_string(rowsStored), hash, hash, runId}};
+             std::to_string(rowsStored), std::to_string(rowsStored), hash, hash, writer, runId}};
 }
 
 template <typename Step>
@@ -337,13 +335,17 @@ void ImportLedger::Again(const Step& step) {
     }
 }
 
-std::optional<std::uint64_t> ImportLedger::OffsetOf(const std::string& runId) {
+std::optional<RecordPosition> ImportLedger::PositionOf(const std::string& runId) {
     std::vector<Data::AdoConnection::Row> rows;
-    Again([&] { rows = connection_->Query(kOffsetOf, {runId}); });
+    Again([&] { rows = connection_->Query(kPositionOf, {runId}); });
     if (rows.empty() || !rows[0][0]) {
         return std::nullopt;
     }
-    return ToCount(rows[0][0]);
+    return RecordPosition{ToCount(rows[0][0]), rows[0][1].value_or("")};
+}
+
+std::string ImportLedger::NewWriter() {
+    return NewRunId();
 }
 
 void ImportLedger::Finish(const std::string& runId, std::int32_t result) {

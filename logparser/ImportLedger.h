@@ -44,6 +44,12 @@ struct LogIdentity {
     std::uint64_t headLength = 0;
 };
 
+// Where a record stands, and which run stored its last batch.
+struct RecordPosition {
+    std::uint64_t nextOffset = 0;
+    std::string writer;
+};
+
 // The latest import of a key.
 struct PastImport {
     std::string runId;
@@ -79,11 +85,15 @@ class ImportLedger {
     // The statement the parser runs with each commit: it moves the import's
     // offset on from expectedOffset, and fails (so its batch is rolled back)
     // when the record holds another offset: another run stored a batch.
+    // The writer names the run that stored the batch, so that a run whose
+    // COMMIT went unanswered can tell its own batch from another's.
     static Zorvat::Application::Data::AdoConnection::Statement Progress(
         const std::string& runId, std::uint64_t expectedOffset, std::uint64_t nextOffset,
-        std::uint64_t rowsStored, std::uint64_t prefixHash);
-    // The offset the record of a run holds now; none when it has none.
-    std::optional<std::uint64_t> OffsetOf(const std::string& runId);
+        std::uint64_t rowsStored, std::uint64_t prefixHash, const std::string& writer);
+    // Where the record of a run stands now; none when it has none. Once more
+    // on a new session when the ledger's was lost; raised when that fails.
+    std::optional<RecordPosition> PositionOf(const std::string& runId);
+    static std::string NewWriter();
     void Finish(const std::string& runId, std::int32_t result);
     void Forget(const std::string& runId);
     const std::string& Unreachable() const { return unreachable_; }

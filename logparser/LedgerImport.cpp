@@ -133,9 +133,10 @@ std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const Import
     }
     // At a commit, stored is what the last one stored: the offset the
     // record must still hold.
+    const std::string writer = ImportLedger::NewWriter();
     const ProgressRecorder record = [&](const StoredProgress& p) {
         return std::optional(ImportLedger::Progress(runId, stored.nextOffset, p.nextOffset,
-                                                    before + p.rowsStored, p.prefixHash));
+                                                    before + p.rowsStored, p.prefixHash, writer));
     };
     std::int32_t result = Run(from, &record, request);
     if (result == ToCode(ParseResult::LogChanged)) {
@@ -147,8 +148,38 @@ std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const Import
         past.reset();
         result = Run(from, &record, request);
     }
+    if (LogWasNotOpened(ToParseResult(result))) {
+        if (fresh) {
+            book.Forget(runId);  // nothing was imported
+        }
+        return result;
+    }
+    // The record tells what the commits could not: whether a batch whose
+    // COMMIT went unanswered is stored, and whether another run moved on.
+    std::optional<RecordPosition> now;
+    if (result != kDone || inFlight) {
+        try {
+            now = book.PositionOf(runId);
+        } catch (const std::exception& e) {
+            if (inFlight) {
+                const std::uint64_t k = inFlight->rowsStored - stored.rowsStored;
+                lastImport.rowsStored = stored.rowsStored;
+                lastImport.rowsInDoubt = k;
+                Show(PrintableName(request.filePath) + ": the last batch's fate is unknown (" +
+                     e.what() + "): at least " + std::to_string(stored.rowsStored) +
+                     " rows stored, " + std::to_string(stored.rowsStored + k) +
+                     " if the last batch was committed");
+                return kFailed;
+            }
+            throw;
+        }
+        if (inFlight && now && now->nextOffset == inFlight->nextOffset && now->writer == writer) {
+            stored = *inFlight;  // committed: only its answer was lost
+            inFlight.reset();
+        }
+    }
     lastImport.rowsStored = stored.rowsStored;
-    if (past && !LogWasNotOpened(ToParseResult(result))) {
+    if (past) {
         if (result == kDone && stored.rowsStored == 0 && stored.nextOffset == past->nextOffset &&
             past->result == kDone) {
             lastImport.alreadyImported = true;
@@ -159,13 +190,7 @@ std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const Import
         lastImport.rowsBefore = past->rowsStored;
         lastImport.importedAt = past->importedAt;
     }
-    if (LogWasNotOpened(ToParseResult(result))) {
-        if (fresh) {
-            book.Forget(runId);  // nothing was imported
-        }
-        return result;
-    }
-    if (result == kFailed && book.OffsetOf(runId) != stored.nextOffset) {
+    if (result == kFailed && now && now->nextOffset != stored.nextOffset) {
         // A batch found the record moved on by another run: it was rolled
         // back, and that run stores the rest.
         lastImport.takenOver = true;

@@ -139,6 +139,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
     const std::string& webURL = request.webURL;
     rowsAdded = 0;
     stored = {from.offset, 0, from.prefixHash};
+    inFlight.reset();
     auto show = [this](std::string_view text) { Show(text); };
 
     UsageLogReader reader;
@@ -206,10 +207,14 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
                 if (record != nullptr) {
                     staged = progressAt(offset, staged.rowsStored);
                     statement = (*record)(staged);
+                    inFlight = staged;
                 }
                 return statement;
             });
-        connection->SetCommittedHook([&] { stored = staged; });
+        connection->SetCommittedHook([&] {
+            stored = staged;
+            inFlight.reset();
+        });
         connection->Open();
         records.emplace(*connection);
         const bool visits = ReportName == "List Visits";

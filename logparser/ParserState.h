@@ -45,6 +45,9 @@ struct LogParser::Impl {
     std::chrono::milliseconds busyTimeout{30000};
     std::uint64_t rowsAdded = 0;
     StoredProgress stored;
+    // What the commit asked for last stores, until it is known stored: set
+    // while a commit's answer is awaited, and left when none came.
+    std::optional<StoredProgress> inFlight;
     bool disposed = false;
     bool lastWasImport = false;
     ImportOutcome lastImport;

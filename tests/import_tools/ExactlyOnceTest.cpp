@@ -478,6 +478,43 @@ TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
              EXPECT_EQ(RowsSaidIn(saidA) + RowsSaidIn(saidB), target.RowCount());
              return std::vector<std::string>{log};
          }},
+        {"the connection cut at a batch's COMMIT, its answer lost",
+         [&](ExactlyOnce& t, Target& target) -> Rerun {
+             if (!target.OnServer()) {
+                 return std::nullopt;  // SQLite's commits are answered in the process
+             }
+             fs::create_directories(t.dir_ / "proxy");
+             const CuttingProxy proxy(target.db, t.dir_ / "proxy", "COMMIT; BEGIN; COPY");
+             EXPECT_TRUE(proxy.Listening());
+             Target through;
+             through.db = proxy.Uri();
+             // The record tells that the batch is stored: the counts said are exact.
+             const ToolResult r = t.Counted(target, t.Args(through, {log}));
+             EXPECT_TRUE(proxy.HasCut());
+             EXPECT_EQ(r.status, 1) << r.err;
+             return std::vector<std::string>{log};
+         }},
+        {"the server gone at a batch's COMMIT, its answer lost",
+         [&](ExactlyOnce& t, Target& target) -> Rerun {
+             if (!target.OnServer()) {
+                 return std::nullopt;
+             }
+             fs::create_directories(t.dir_ / "gone");
+             const CuttingProxy proxy(target.db, t.dir_ / "gone", "COMMIT; BEGIN; COPY", true);
+             Target through;
+             through.db = proxy.Uri();
+             const ToolResult r = RunTool("kolve-import", t.Args(through, {log}));
+             EXPECT_EQ(r.status, 1) << r.err;
+             // Nothing can be asked: both counts are said, and the second holds.
+             static const std::regex doubt("at least ([0-9]+) rows stored, ([0-9]+) if the last");
+             std::smatch m;
+             EXPECT_TRUE(std::regex_search(r.err, m, doubt)) << r.err;
+             if (!m.empty()) {
+                 EXPECT_LT(std::stoull(m[1]), std::stoull(m[2]));
+                 EXPECT_EQ(std::stoull(m[2]), target.RowCount());
+             }
+             return std::vector<std::string>{log};
+         }},
         {"a full file system, rerun once space is freed",
          [&](ExactlyOnce& t, Target& target) -> Rerun {
              if (target.pg) {

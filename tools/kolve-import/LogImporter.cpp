@@ -117,14 +117,21 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
                         std::to_string(done.rowsBefore) + " rows");
     }
     outcome.note = NoteOf(outcome.result, outcome.rowsAdded);
+    if (done.rowsInDoubt) {
+        // The server went with the last batch's answer, and could not be
+        // asked again.
+        outcome.note = "at least " + std::to_string(outcome.rowsAdded) + " rows stored, " +
+                       std::to_string(outcome.rowsAdded + *done.rowsInDoubt) +
+                       " if the last batch was committed";
+    }
     if (outcome.result != kDone) {
-        Explain(path, name, outcome.result, outcome.rowsAdded);
+        Explain(path, name, outcome.result, outcome.note);
     }
     return outcome;
 }
 
 void LogImporter::Explain(const std::string& path, const std::string& name, std::int32_t result,
-                          std::uint64_t stored) {
+                          const std::string& stored) {
     const DUVEzo::ParseResult r = DUVEzo::ToParseResult(result);
     std::string text = name + ": result " + std::to_string(result) + ": " + Describe(r);
     if (r == DUVEzo::ParseResult::LogNotOpened) {
@@ -136,7 +143,7 @@ void LogImporter::Explain(const std::string& path, const std::string& name, std:
             ")";
     }
     if (!DUVEzo::LogWasNotOpened(r)) {
-        text += "; " + std::to_string(stored) + " rows added before the failure are stored";
+        text += "; " + stored;
     }
     messages_.Write(text);
 }

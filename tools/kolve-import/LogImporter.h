@@ -62,8 +62,9 @@ class LogImporter {
     FileOutcome Import(const std::string& path, const std::string& label);
 
   private:
+    // stored: what the note says of the rows.
     void Explain(const std::string& path, const std::string& name, std::int32_t result,
-                 std::uint64_t stored);
+                 const std::string& stored);
     void ReportUnreachable(const std::string& why);
 
     const ImportOptions& options_;

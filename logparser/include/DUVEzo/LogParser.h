@@ -87,6 +87,10 @@ struct ImportOutcome {
     // Result 0: another import of the log stored a batch first; this one's
     // batch was rolled back and that one stores the rest.
     bool takenOver = false;
+    // Result 0: the last batch's COMMIT went unanswered and the record could
+    // not be read to tell whether it is stored: rowsStored are stored, and
+    // rowsInDoubt more if it was committed.
+    std::optional<std::uint64_t> rowsInDoubt;
     // Result 0, nothing stored: the record could not be read or written.
     std::string unrecorded;
     // The database could not be reached (why); Parse's result then.
