@@ -4,7 +4,7 @@
 // journal with full syncs. The file holds each value as its length (4 bytes,
 // the machine's order) and its bytes, rows of 6 values one after another:
 // the cheapest input to read, so that the program's time is its inserts.
-//   bench_bare_sqlite_insert ROWS DATABASE
+//   bare_sqlite_insert ROWS DATABASE
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -32,7 +32,7 @@ std::string InsertSql(int rows) {
 }
 
 bool Fail(sqlite3* db, const char* what) {
-    std::fprintf(stderr, "bench_bare_sqlite_insert: %s: %s\n", what, sqlite3_errmsg(db));
+    std::fprintf(stderr, "bare_sqlite_insert: %s: %s\n", what, sqlite3_errmsg(db));
     return false;
 }
 
@@ -71,14 +71,14 @@ bool Insert(sqlite3* db, const std::vector<std::string_view>& values) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_bare_sqlite_insert ROWS DATABASE\n");
+        std::fprintf(stderr, "usage: bare_sqlite_insert ROWS DATABASE\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
     std::string data(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
     in.seekg(0);
     if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) {
-        std::fprintf(stderr, "bench_bare_sqlite_insert: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "bare_sqlite_insert: cannot read %s\n", argv[1]);
         return 1;
     }
     std::vector<std::string_view> values;
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         at += size;
     }
     if (values.size() % kColumns != 0) {
-        std::fprintf(stderr, "bench_bare_sqlite_insert: %s: rows of %d values expected\n", argv[1],
+        std::fprintf(stderr, "bare_sqlite_insert: %s: rows of %d values expected\n", argv[1],
                      kColumns);
         return 1;
     }

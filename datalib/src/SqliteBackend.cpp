@@ -168,9 +168,11 @@ class SqliteRowWriter final : public RowWriter {
                 kept_.rows = whole;
             }
             if (whole > 0) {
-                Hand();
+                failure = Hand();
             }
-            failure = backend_->SettleQuietly();
+            if (failure.empty()) {
+                failure = backend_->SettleQuietly();
+            }
             if (failure.empty() && tail.rows > 0) {
                 if (!insert_ || columns_ != groupColumns_) {
                     PrepareSingle(groupColumns_);
@@ -273,36 +275,41 @@ class SqliteRowWriter final : public RowWriter {
             }
         }
         if (++kept_.rows == kHandRows && perRow_ > 0) {
-            Hand();
+            if (std::string failure = Hand(); !failure.empty()) {
+                backend_->AbandonBatch();
+                throw DataError(failure + " (the rows since the last commit were not stored)");
+            }
         } else if (kept_.rows == kGroupRows && perRow_ == 0) {
             Flush();
         }
     }
 
     // The kept rows, whole groups of them, to the connection's inserter.
-    void Hand() {
+    // Hands the kept rows on; the engine's message when the batch is lost
+    // (the rows then dropped), else empty.
+    std::string Hand() {
         if (!group_) {
-            backend_->Settle();
+            if (std::string failure = backend_->SettleQuietly(); !failure.empty()) {
+                kept_.Clear();
+                return failure;
+            }
             group_ = backend_->Prepare(InsertSql(groupColumns_, kGroupRows));
         }
         if (target_.staged) {
             // A stage's rows go in here: the file's turn is the limit of a
             // parallel import, and a thread more per job only took cores.
-            const std::string failure =
+            std::string failure =
                 InsertGroups(backend_->Handle(), kept_, group_.get(), kGroupRows, perRow_);
             kept_.Clear();
-            if (!failure.empty()) {
-                backend_->AbandonBatch();
-                throw DataError(failure + " (the rows since the last commit were not stored)");
-            }
-            return;
+            return failure;
         }
         SqliteGroupInserter& inserter = backend_->Inserter();
         if (!inserter.Submit(std::move(kept_), group_.get(), kGroupRows, perRow_)) {
             kept_.Clear();
-            backend_->Settle();  // raises the failure: the batch is lost
+            return backend_->SettleQuietly();
         }
         kept_ = inserter.Spare();
+        return {};
     }
 
     // Binds kept row `row` of `rows` to a one-row statement and runs it.

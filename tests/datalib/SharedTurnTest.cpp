@@ -161,10 +161,12 @@ TEST_P(SharedTurnTest, LargeBatchesBesideAKeyedTableAndOneLostWhole) {
     connection.Query("PRAGMA max_page_count = " + std::to_string(std::stoi(pages) + 40));
     AdoRecordset rs(connection);
     ASSERT_TRUE(rs.Open("SELECT * FROM t"));
-    const std::string note(600, 'x');
+    // The first hand-over of 1,024 rows cannot be stored; the failure is
+    // raised by a later Update or by the Close.
+    const std::string note(1000, 'x');
     std::string raised;
     try {
-        for (int n = 0; n < 4000; ++n) {
+        for (int n = 0; n < 1100; ++n) {
             rs.AddNew();
             rs.Fields("a") = "lost";
             rs.Fields("note") = note;
@@ -174,7 +176,9 @@ TEST_P(SharedTurnTest, LargeBatchesBesideAKeyedTableAndOneLostWhole) {
     } catch (const DataError& e) {
         raised = e.what();
     }
-    EXPECT_NE(raised.find("not stored"), std::string::npos) << raised;
+    const std::size_t said = raised.find("not stored");
+    EXPECT_NE(said, std::string::npos) << raised;
+    EXPECT_EQ(raised.find("not stored", said + 1), std::string::npos) << "said twice: " << raised;
     connection.Query("PRAGMA max_page_count = 1000000");
     AdoRecordset after(connection);
     ASSERT_TRUE(after.Open("SELECT * FROM t"));
