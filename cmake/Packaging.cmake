@@ -218,4 +218,5 @@ CMake project that builds them against the installed packages.")
 # Refuses to package a build whose library folder is not the multiarch one.
 set(CPACK_KOLVE_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/debian/CPackChecks.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/FinishPackages.cmake)
 include(CPack)
