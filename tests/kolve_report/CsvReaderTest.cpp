@@ -146,6 +146,7 @@ TEST(CsvReader, AFileThatChangesWhileItIsReadIsRefused) {
         f.write(csv);
     }
     std::atomic<bool> reading{true};
+    std::atomic<int> written{0};
     std::thread writer([&] {
         QFile f(path);
         if (!f.open(QIODevice::Append | QIODevice::Unbuffered)) {
@@ -153,18 +154,26 @@ TEST(CsvReader, AFileThatChangesWhileItIsReadIsRefused) {
         }
         while (reading) {
             f.write("x,y\n");
+            ++written;
         }
     });
-    try {
-        ReadCsvFile(QFile::encodeName(path));
-        ADD_FAILURE() << "a changing file was read";
-    } catch (const InputError& e) {
-        EXPECT_NE(std::string(e.what()).find("the file changed while it was read"),
-                  std::string::npos)
-            << e.what();
+    while (written == 0) {
+        std::this_thread::yield();
+    }
+    // A read that the writer did not overlap is a whole read; on a busy
+    // machine that can happen, so a few tries may be needed.
+    std::string refused;
+    for (int attempt = 0; attempt < 50 && refused.empty(); ++attempt) {
+        try {
+            ReadCsvFile(QFile::encodeName(path));
+        } catch (const InputError& e) {
+            refused = e.what();
+        }
     }
     reading = false;
     writer.join();
+    EXPECT_NE(refused.find("growing.csv: the file changed while it was read"), std::string::npos)
+        << refused;
     // Left alone, the same file reads.
     EXPECT_GT(ReadCsvFile(QFile::encodeName(path)).rows.size(), 100'000u);
 }

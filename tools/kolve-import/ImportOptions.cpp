@@ -71,6 +71,20 @@ std::string* TextOf(ImportOptions& o, int option) {
     }
 }
 
+// At most about 200 bytes of an outside text, for a message; a cut UTF-8
+// sequence is cut whole.
+std::string Clipped(std::string_view text) {
+    constexpr std::size_t kShown = 200;
+    if (text.size() <= kShown) {
+        return std::string(text);
+    }
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 ParsedOptions Fail(std::string error) {
     return {std::nullopt, std::move(error)};
 }
@@ -109,18 +123,20 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         if (option == '?') {
             return Fail("unknown option '" +
                         (optopt != 0 && optopt < 256 ? std::string("-") + static_cast<char>(optopt)
-                                                     : given) +
+                                                     : Clipped(given)) +
                         "'");
         }
         if (option == ':') {
-            return Fail(given.substr(0, given.find('=')) + " needs a value");
+            return Fail(Clipped(given.substr(0, given.find('='))) + " needs a value");
         }
-        if (option == 'h') {
-            o.help = true;
-            return {o, ""};
-        }
-        if (option == kVersion) {
-            o.version = true;
+        if (option == 'h' || option == kVersion) {
+            // Anything beside them would be ignored; a script that wrote it
+            // meant something else.
+            const char* alone = option == 'h' ? "--help" : "--version";
+            if (args.size() != 1) {
+                return Fail(std::string(alone) + " takes no other argument");
+            }
+            (option == 'h' ? o.help : o.version) = true;
             return {o, ""};
         }
         if (option == kInitDb || option == kQuiet || option == kForce || option == kNoWait) {
@@ -145,15 +161,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         }
         if (option == kType) {
             if (!ReadNumber(value, o.type)) {
-                return Fail("--type wants a whole number, not '" + value + "'");
+                return Fail("--type wants a whole number, not '" + Clipped(value) + "'");
             }
         } else if (option == kJobs) {
             if (!ReadNumber(value, o.jobs) || o.jobs == 0) {
-                return Fail("--jobs wants a whole number from 1, not '" + value + "'");
+                return Fail("--jobs wants a whole number from 1, not '" + Clipped(value) + "'");
             }
         } else if (option == kBusyTimeout) {
             if (!ReadNumber(value, o.busyTimeout)) {
-                return Fail("--busy-timeout wants a whole number of seconds, not '" + value + "'");
+                return Fail("--busy-timeout wants a whole number of seconds, not '" +
+                            Clipped(value) + "'");
             }
         } else {
             *TextOf(o, option) = value;
