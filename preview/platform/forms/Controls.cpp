@@ -15,9 +15,10 @@ constexpr int kInt16Min = -32768, kInt16Max = 32767;
 }
 
 void CheckInt16(int value, const char* name) {
-    if (value < kInt16Min || value > kInt16Max)
+    if (value < kInt16Min || value > kInt16Max) {
         InvalidValue(
             QStringLiteral("%1 %2 is outside -32768..32767").arg(QLatin1String(name)).arg(value));
+    }
 }
 
 template <class W>
@@ -49,20 +50,23 @@ void ScrollBar::SetMax(int max) {
 }
 
 void ScrollBar::SetValue(int value) {
-    if (value < std::min(min_, max_) || value > std::max(min_, max_))
+    if (value < std::min(min_, max_) || value > std::max(min_, max_)) {
         InvalidValue(QStringLiteral("Value %1 is outside %2..%3").arg(value).arg(min_).arg(max_));
+    }
     setValue(value);
 }
 
 void ScrollBar::SetSmallChange(int change) {
-    if (change < 1 || change > kInt16Max)
+    if (change < 1 || change > kInt16Max) {
         InvalidValue(QStringLiteral("SmallChange %1 is outside 1..32767").arg(change));
+    }
     setSingleStep(change);
 }
 
 void ScrollBar::SetLargeChange(int change) {
-    if (change < 1 || change > kInt16Max)
+    if (change < 1 || change > kInt16Max) {
         InvalidValue(QStringLiteral("LargeChange %1 is outside 1..32767").arg(change));
+    }
     setPageStep(change);
 }
 
@@ -79,8 +83,9 @@ Timer::Timer(QObject* parent) : QTimer(parent) {
 }
 
 void Timer::SetInterval(int milliseconds) {
-    if (milliseconds < 0 || milliseconds > 65535)
+    if (milliseconds < 0 || milliseconds > 65535) {
         InvalidValue(QStringLiteral("Interval %1 is outside 0..65535").arg(milliseconds));
+    }
     interval_ = milliseconds;
     Apply();
 }
@@ -93,8 +98,9 @@ void Timer::SetEnabled(bool enabled) {
 void Timer::Apply() {
     // Each change starts the count afresh.
     stop();
-    if (enabled_ && interval_ > 0)
+    if (enabled_ && interval_ > 0) {
         start(interval_);
+    }
 }
 
 QPushButton& AddCommandButton(QWidget& parent, const QString& caption, const TwipsRect& rect) {

@@ -25,10 +25,12 @@ constexpr int kErrInvalidProcedureCall = 5;
 
 // Qt's key to the platform's virtual-key number; 0 for keys without one.
 int VirtualKey(int key) {
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
         return key;  // Qt uses the same codes here
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
         return keys::kF1 + (key - Qt::Key_F1);
+    }
     switch (key) {
         case Qt::Key_Backspace:
             return keys::kBack;
@@ -79,12 +81,15 @@ int VirtualKey(int key) {
 
 int ShiftState(Qt::KeyboardModifiers modifiers) {
     int shift = 0;
-    if (modifiers & Qt::ShiftModifier)
+    if (modifiers & Qt::ShiftModifier) {
         shift |= keys::kShiftMask;
-    if (modifiers & Qt::ControlModifier)
+    }
+    if (modifiers & Qt::ControlModifier) {
         shift |= keys::kCtrlMask;
-    if (modifiers & Qt::AltModifier)
+    }
+    if (modifiers & Qt::AltModifier) {
         shift |= keys::kAltMask;
+    }
     return shift;
 }
 
@@ -139,20 +144,24 @@ bool CursorFor(int pointer, Qt::CursorShape& shape) {
 Qt::WindowFlags FlagsFor(const FormDesign& design) {
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (design.border == FormBorder::FixedDialog)
+    if (design.border == FormBorder::FixedDialog) {
         return flags | Qt::Dialog;
+    }
     flags |= Qt::Window;
-    if (design.minButton)
+    if (design.minButton) {
         flags |= Qt::WindowMinimizeButtonHint;
-    if (design.maxButton)
+    }
+    if (design.maxButton) {
         flags |= Qt::WindowMaximizeButtonHint;
+    }
     return flags;
 }
 
 void RemoveShown(Form* form) {
     FormsThreadState* state = FormsStateIfAlive();
-    if (!state)
+    if (!state) {
         return;
+    }
     auto& shown = state->shown;
     shown.erase(std::remove(shown.begin(), shown.end(), form), shown.end());
 }
@@ -169,21 +178,25 @@ void RemoveLoaded(Form* form) {
 void DeleteDiscarded(int depth) {
     auto& discarded = FormsState().discarded;
     std::vector<QPointer<QWidget>> doomed;
-    for (auto& old : discarded)
-        if (old.depth >= depth)
+    for (auto& old : discarded) {
+        if (old.depth >= depth) {
             doomed.push_back(old.widget);
+        }
+    }
     discarded.erase(std::remove_if(discarded.begin(), discarded.end(),
                                    [depth](const auto& old) {
                                        return old.depth >= depth || old.widget.isNull();
                                    }),
                     discarded.end());
-    for (const QPointer<QWidget>& widget : doomed)
+    for (const QPointer<QWidget>& widget : doomed) {
         delete widget.data();
+    }
 }
 
 void ActivateTopForm() {
-    if (Form* top = TopForm())
+    if (Form* top = TopForm()) {
         top->Activate();
+    }
 }
 
 }  // namespace
@@ -205,15 +218,18 @@ class Form::Client : public QWidget {
     }
     void keyPressEvent(QKeyEvent* event) override {
         // With key preview the filter has raised it already.
-        if (form_ && !form_->KeyPreview() && form_->RaiseKeyDown(event->key(), event->modifiers()))
+        if (form_ && !form_->KeyPreview() &&
+            form_->RaiseKeyDown(event->key(), event->modifiers())) {
             return;
+        }
         QWidget::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent* event) override {
         // The form decides (QueryUnload); the widget never closes itself.
         event->ignore();
-        if (Form* form = form_)
+        if (Form* form = form_) {
             form->Guarded([form] { form->Unload(kUnloadFromControlMenu); });
+        }
     }
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
@@ -226,8 +242,9 @@ class Form::Client : public QWidget {
         QWidget::hideEvent(event);
         if (form_ && !event->spontaneous()) {
             RemoveShown(form_);
-            if (form_->modalLoop_)
+            if (form_->modalLoop_) {
                 form_->modalLoop_->quit();
+            }
         }
     }
 
@@ -241,18 +258,22 @@ class KeyPreviewFilter : public QObject {
     explicit KeyPreviewFilter(Form::Client& client) : QObject(&client), client_(&client) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease)
+        if (event->type() == QEvent::KeyRelease) {
             lastPress_ = nullptr;
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        }
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
             return false;
+        }
         Form* form = client_->Owner();
         auto* target = static_cast<QWidget*>(watched);
-        if (!form || !form->KeyPreview() || (target != client_ && !client_->isAncestorOf(target)))
+        if (!form || !form->KeyPreview() || (target != client_ && !client_->isAncestorOf(target))) {
             return false;
+        }
         // A key a control ignores travels on to its parents; raise it once.
         if (event == lastPress_ && lastTarget_ && lastTarget_ != target &&
-            target->isAncestorOf(lastTarget_))
+            target->isAncestorOf(lastTarget_)) {
             return false;
+        }
         lastPress_ = event;
         lastTarget_ = target;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -270,29 +291,33 @@ Form::Form(FormDesign design) : design_(std::move(design)) {}
 Form::~Form() {
     RemoveShown(this);
     RemoveLoaded(this);
-    if (modalLoop_)
+    if (modalLoop_) {
         modalLoop_->quit();
+    }
     // Widgets cannot outlive the application object.
     if (widget_) {
         static_cast<Client*>(widget_.data())->Detach();
-        if (QCoreApplication::instance())
+        if (QCoreApplication::instance()) {
             delete widget_.data();
+        }
     }
 }
 
 void Form::ReleaseWidget() noexcept {
     RemoveShown(this);
     RemoveLoaded(this);
-    if (!widget_)
+    if (!widget_) {
         return;
+    }
     static_cast<Client*>(widget_.data())->Detach();
     delete widget_.data();
     widget_ = nullptr;
 }
 
 void Form::Load() {
-    if (widget_)
+    if (widget_) {
         return;
+    }
     EnsureApplication();
     PlatformState::OfRunningThread().EnsureReleaseHook();
     auto client = std::make_unique<Client>(*this, FlagsFor(design_));
@@ -301,37 +326,43 @@ void Form::Load() {
     {
         // A failed load leaves the form unloaded.
         auto unloaded = qScopeGuard([&] {
-            if (widget_ == client.get())
+            if (widget_ == client.get()) {
                 widget_ = nullptr;
+            }
             client->Detach();
             RemoveShown(this);
         });
         client->setWindowTitle(design_.caption);
         SetClientSize(design_.clientWidth, design_.clientHeight);
-        if (design_.keyPreview)
+        if (design_.keyPreview) {
             qApp->installEventFilter(new KeyPreviewFilter(*client));
+        }
         CreateControls(*client);
         OnLoad();
         unloaded.dismiss();
     }
-    if (widget_ == client.get())
+    if (widget_ == client.get()) {
         FormsState().loaded.push_back(this);
+    }
     // Kept from now on by widget_, or (when OnLoad unloaded the form) by
     // the discarded list.
     client.release();
 }
 
 bool Form::Unload(int mode) {
-    if (!widget_)
+    if (!widget_) {
         return true;
+    }
     QPointer<QWidget> before = widget_;
     bool cancel = false;
     Guarded([&] { OnQueryUnload(cancel, mode); });
-    if (cancel || widget_ != before)
+    if (cancel || widget_ != before) {
         return !widget_;
+    }
     Guarded([&] { OnUnload(cancel); });
-    if (cancel || widget_ != before)
+    if (cancel || widget_ != before) {
         return !widget_;
+    }
     DiscardWidget();
     return true;
 }
@@ -342,11 +373,13 @@ void Form::DiscardWidget() {
     client->Detach();
     RemoveShown(this);
     RemoveLoaded(this);
-    if (modalLoop_)
+    if (modalLoop_) {
         modalLoop_->quit();
+    }
     FormsThreadState& state = FormsState();
-    if (state.frozen && (state.frozen == client || client->isAncestorOf(state.frozen)))
+    if (state.frozen && (state.frozen == client || client->isAncestorOf(state.frozen))) {
         LockWindowUpdate(nullptr);
+    }
     client->hide();
     // A handler of the widget may be running further up this very call
     // chain: it goes when the modal loop it runs in has returned, or when
@@ -357,41 +390,48 @@ void Form::DiscardWidget() {
 
 void Form::ShowModal() {
     Load();
-    if (!widget_)
+    if (!widget_) {
         return;  // its load unloaded it
-    if (modalLoop_ || widget_->isVisible())
+    }
+    if (modalLoop_ || widget_->isVisible()) {
         throw PlatformError(kErrFormAlreadyShown,
                             QStringLiteral("Form already displayed; can't show modally"));
+    }
     QEventLoop loop;
     modalLoop_ = &loop;
     const int depth = ++FormsState().modalDepth;
     widget_->setWindowModality(Qt::ApplicationModal);
     widget_->show();
     Activate();
-    if (widget_ && widget_->isVisible())
+    if (widget_ && widget_->isVisible()) {
         loop.exec(QEventLoop::DialogExec);
+    }
     modalLoop_ = nullptr;
     --FormsState().modalDepth;
-    if (widget_ && !widget_->isVisible())
+    if (widget_ && !widget_->isVisible()) {
         widget_->setWindowModality(Qt::NonModal);
+    }
     DeleteDiscarded(depth);
     ActivateTopForm();
 }
 
 void Form::Show() {
     Load();
-    if (!widget_)
+    if (!widget_) {
         return;
+    }
     const bool wasTop = TopForm() == this;
     widget_->show();
     widget_->raise();
-    if (!wasTop)
+    if (!wasTop) {
         Activate();
+    }
 }
 
 void Form::Hide() {
-    if (widget_)
+    if (widget_) {
         widget_->hide();
+    }
 }
 
 bool Form::IsVisible() const {
@@ -400,15 +440,17 @@ bool Form::IsVisible() const {
 
 QWidget& Form::Widget() {
     Load();
-    if (!widget_)
+    if (!widget_) {
         throw PlatformError(kErrObjectNotSet,
                             QStringLiteral("The form unloaded itself while loading"));
+    }
     return *widget_;
 }
 
 void Form::Activate() {
-    if (widget_)
+    if (widget_) {
         Guarded([this] { OnActivate(); });
+    }
 }
 
 QString Form::Caption() {
@@ -451,34 +493,39 @@ double Form::ScaleHeight() {
 }
 
 void Form::SetClientSize(double width, double height) {
-    if (!(width >= 0 && height >= 0))
+    if (!(width >= 0 && height >= 0)) {
         throw PlatformError(
             kErrInvalidPropertyValue,
             QStringLiteral("Invalid property value (size %1 x %2)").arg(width).arg(height));
+    }
     QWidget& widget = Widget();
     const QSize size(TwipsToPixels(width), TwipsToPixels(height));
-    if (design_.border == FormBorder::FixedDialog)
+    if (design_.border == FormBorder::FixedDialog) {
         widget.setFixedSize(size);
-    else
+    } else {
         widget.resize(size);
+    }
     ownSize_ = widget.size();
 }
 
 void Form::KeepOwnSize() {
-    if (design_.border != FormBorder::FixedSingle || !widget_)
+    if (design_.border != FormBorder::FixedSingle || !widget_) {
         return;
+    }
     // Size hints cannot say "fixed, but it may be maximised": most window
     // managers drop the maximise button of a window whose least and largest
     // sizes are one. So any other resize while the window is in its normal
     // state is undone, once the window system has said all it had to (a
     // maximise may come as a resize before its change of state).
     QTimer::singleShot(0, widget_, [this] {
-        if (!widget_ || ownSize_.isEmpty() || widget_->size() == ownSize_)
+        if (!widget_ || ownSize_.isEmpty() || widget_->size() == ownSize_) {
             return;
+        }
         const Qt::WindowStates free =
             Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
-        if (widget_->windowState() & free)
+        if (widget_->windowState() & free) {
             return;
+        }
         widget_->resize(ownSize_);
     });
 }
@@ -486,8 +533,9 @@ void Form::KeepOwnSize() {
 void Form::CenterOnScreen() {
     QWidget& widget = Widget();
     QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen) {
         return;
+    }
     const QRect area = screen->geometry();
     SetLeft(PixelsToTwips(area.x()) + (PixelsToTwips(area.width()) - Width()) / 2);
     SetTop(PixelsToTwips(area.y()) + (PixelsToTwips(area.height()) - Height()) / 2);
@@ -495,39 +543,45 @@ void Form::CenterOnScreen() {
 
 int Form::WindowState() {
     const Qt::WindowStates state = Widget().windowState();
-    if (state & Qt::WindowMinimized)
+    if (state & Qt::WindowMinimized) {
         return 1;
-    if (state & Qt::WindowMaximized)
+    }
+    if (state & Qt::WindowMaximized) {
         return 2;
+    }
     return 0;
 }
 
 void Form::SetWindowState(int state) {
     static constexpr Qt::WindowState kStates[] = {Qt::WindowNoState, Qt::WindowMinimized,
                                                   Qt::WindowMaximized};
-    if (state < 0 || state > 2)
+    if (state < 0 || state > 2) {
         throw PlatformError(kErrInvalidPropertyValue,
                             QStringLiteral("Invalid property value (WindowState %1)").arg(state));
+    }
     Widget().setWindowState(kStates[state]);
 }
 
 void Form::SetMousePointer(int pointer) {
     Qt::CursorShape shape = Qt::ArrowCursor;
-    if (pointer != kPointerDefault && !CursorFor(pointer, shape))
+    if (pointer != kPointerDefault && !CursorFor(pointer, shape)) {
         throw PlatformError(
             kErrInvalidPropertyValue,
             QStringLiteral("Invalid property value (MousePointer %1)").arg(pointer));
+    }
     QWidget& widget = Widget();
-    if (pointer == kPointerDefault)
+    if (pointer == kPointerDefault) {
         widget.unsetCursor();
-    else
+    } else {
         widget.setCursor(shape);
+    }
     mousePointer_ = pointer;
 }
 
 void Form::SetKeyPreview(bool on) {
-    if (on && !design_.keyPreview && widget_)
+    if (on && !design_.keyPreview && widget_) {
         qApp->installEventFilter(new KeyPreviewFilter(*static_cast<Client*>(widget_.data())));
+    }
     design_.keyPreview = on;
 }
 
@@ -545,8 +599,9 @@ void Form::RaiseResize() {
 
 bool Form::RaiseKeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
     int keyCode = VirtualKey(qtKey);
-    if (keyCode == 0)
+    if (keyCode == 0) {
         return false;
+    }
     QPointer<QWidget> before = widget_;
     Guarded([&] { OnKeyDown(keyCode, ShiftState(modifiers)); });
     // A key that hid or unloaded the form is not for its controls any more.
@@ -576,8 +631,9 @@ void Form::OnUnhandledError(int number, const QString& description) {
 }
 
 ModalScope::ModalScope() {
-    if (Form* top = TopForm())
+    if (Form* top = TopForm()) {
         owner_ = top->WidgetIfLoaded();
+    }
 }
 
 ModalScope::~ModalScope() {
@@ -586,9 +642,11 @@ ModalScope::~ModalScope() {
 
 Form* TopForm() {
     const auto& shown = FormsState().shown;
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        if ((*it)->IsVisible())
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        if ((*it)->IsVisible()) {
             return *it;
+        }
+    }
     return nullptr;
 }
 

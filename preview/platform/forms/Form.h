@@ -77,9 +77,10 @@ class ControlArray {
     void Clear() { items_.clear(); }
     int Count() const { return static_cast<int>(items_.size()); }
     T& operator[](int index) const {
-        if (index < 0 || index >= Count() || !items_[static_cast<size_t>(index)])
+        if (index < 0 || index >= Count() || !items_[static_cast<size_t>(index)]) {
             throw PlatformError(
                 340, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
+        }
         return *items_[static_cast<size_t>(index)];
     }
 
@@ -231,19 +232,21 @@ template <class Sender, class Signal, class Fn>
 QMetaObject::Connection Form::On(Sender& sender, Signal signal, Fn fn) {
     return QObject::connect(&sender, signal, &Widget(), [this, fn = std::move(fn)](auto&&... args) {
         Guarded([&] {
-            if constexpr (std::is_invocable_v<Fn&, decltype(args)...>)
+            if constexpr (std::is_invocable_v<Fn&, decltype(args)...>) {
                 fn(std::forward<decltype(args)>(args)...);
-            else
+            } else {
                 fn();
+            }
         });
     });
 }
 
 template <class T, class Signal, class Fn>
 void Form::OnEach(const ControlArray<T>& controls, Signal signal, Fn fn) {
-    for (int i = 0; i < controls.Count(); ++i)
+    for (int i = 0; i < controls.Count(); ++i) {
         QObject::connect(&controls[i], signal, &Widget(),
                          [this, fn, i] { Guarded([&] { fn(i); }); });
+    }
 }
 
 }  // namespace KOLVEPreview

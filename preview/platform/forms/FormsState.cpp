@@ -19,14 +19,18 @@ FormsThreadState::FormsThreadState() {
 
 // Runs when Qt goes away (or the thread ends): widgets must not outlive it.
 FormsThreadState::~FormsThreadState() {
-    if (tForms == this)
+    if (tForms == this) {
         tForms = nullptr;
-    if (!QCoreApplication::instance())
+    }
+    if (!QCoreApplication::instance()) {
         return;
-    for (const Discarded& old : discarded)
+    }
+    for (const Discarded& old : discarded) {
         delete old.widget.data();
-    for (Form* form : std::vector<Form*>(loaded))
+    }
+    for (Form* form : std::vector<Form*>(loaded)) {
         form->ReleaseWidget();
+    }
 }
 
 FormsThreadState& FormsState() {

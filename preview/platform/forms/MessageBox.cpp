@@ -102,8 +102,9 @@ int ShowModalBox(const MessageBoxRequest& request, QWidget* owner) {
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     // Closed without a button (only offered when there is a way out).
-    if (!clicked)
+    if (!clicked) {
         return request.buttons == msgbox::kOkOnly ? msgbox::kOk : msgbox::kCancel;
+    }
     return AnswerFor(box.standardButton(clicked));
 }
 
@@ -132,8 +133,9 @@ int UnattendedAnswer(int buttons) {
 // One line on standard error: the title, then the text's lines.
 int WriteToStandardError(const MessageBoxRequest& request) {
     QStringList lines = request.text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
+    for (QString& line : lines) {
         line = line.trimmed();
+    }
     lines.removeAll(QString());
     const QByteArray line =
         (request.title + QLatin1String(": ") + lines.join(QLatin1String(" - "))).toLocal8Bit();
@@ -161,10 +163,12 @@ int MsgBox(const QString& text, int style, const QString& title) {
     request.title = title.isEmpty() && QCoreApplication::instance()
                         ? QCoreApplication::applicationName()
                         : title;
-    if (request.buttons > msgbox::kRetryCancel)
+    if (request.buttons > msgbox::kRetryCancel) {
         InvalidCall(QStringLiteral("message box buttons %1").arg(request.buttons));
-    if (request.icon > msgbox::kInformation)
+    }
+    if (request.icon > msgbox::kInformation) {
         InvalidCall(QStringLiteral("message box icon %1").arg(request.icon));
+    }
 
     const MessageBoxHandler handler = PlatformState::ForThisThread().Slot<HandlerSlot>().handler;
     int answer = 0;
@@ -183,8 +187,9 @@ int MsgBox(const QString& text, int style, const QString& title) {
             });
         }
     }
-    if (!ButtonsFor(request.buttons).Offers(answer))
+    if (!ButtonsFor(request.buttons).Offers(answer)) {
         InvalidCall(QStringLiteral("answer %1 is not a button of the message box").arg(answer));
+    }
     return answer;
 }
 

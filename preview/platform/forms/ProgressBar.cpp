@@ -28,24 +28,27 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
 }
 
 void ProgressBar::SetMin(double min) {
-    if (!std::isfinite(min) || min >= max_)
+    if (!std::isfinite(min) || min >= max_) {
         InvalidValue("Min must be below Max");
+    }
     min_ = min;
     value_ = std::clamp(value_, min_, max_);
     UpdateDisplay();
 }
 
 void ProgressBar::SetMax(double max) {
-    if (!std::isfinite(max) || max <= min_)
+    if (!std::isfinite(max) || max <= min_) {
         InvalidValue("Max must be above Min");
+    }
     max_ = max;
     value_ = std::clamp(value_, min_, max_);
     UpdateDisplay();
 }
 
 void ProgressBar::SetValue(double value) {
-    if (!(value >= min_ && value <= max_))
+    if (!(value >= min_ && value <= max_)) {
         InvalidValue("Value must lie between Min and Max");
+    }
     value_ = value;
     UpdateDisplay();
 }

@@ -15,8 +15,9 @@ constexpr char kExactPixels[] = "_kolve_twips_px";
 
 // Windows are placed by their outer frame; children by their geometry.
 QRect PixelRect(const QWidget& widget) {
-    if (widget.isWindow())
+    if (widget.isWindow()) {
         return QRect(widget.pos(), widget.frameGeometry().size());
+    }
     return widget.geometry();
 }
 
@@ -44,11 +45,12 @@ TwipsRect Geometry(const QWidget& widget) {
 
 void Place(QWidget& widget, const TwipsRect& rect) {
     if (!(rect.width >= 0 && rect.height >= 0) || !std::isfinite(rect.left) ||
-        !std::isfinite(rect.top) || !std::isfinite(rect.width) || !std::isfinite(rect.height))
+        !std::isfinite(rect.top) || !std::isfinite(rect.width) || !std::isfinite(rect.height)) {
         throw PlatformError(kErrInvalidPropertyValue,
                             QStringLiteral("Invalid property value (size %1 x %2)")
                                 .arg(rect.width)
                                 .arg(rect.height));
+    }
     // Edges rounded, not lengths, so adjacent widgets stay adjacent.
     const int left = TwipsToPixels(rect.left), top = TwipsToPixels(rect.top);
     const QRect pixels(left, top, TwipsToPixels(rect.left + rect.width) - left,

@@ -6,10 +6,12 @@ namespace KOLVEPreview {
 
 bool LockWindowUpdate(QWidget* widget) {
     FormsThreadState& state = FormsState();
-    if (state.frozen == widget)
+    if (state.frozen == widget) {
         return true;
-    if (state.frozen && state.frozenByUs)
+    }
+    if (state.frozen && state.frozenByUs) {
         state.frozen->setUpdatesEnabled(true);
+    }
     state.frozen = widget;
     state.frozenByUs = false;
     if (widget && !widget->testAttribute(Qt::WA_ForceUpdatesDisabled)) {

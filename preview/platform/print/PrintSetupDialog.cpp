@@ -46,18 +46,23 @@ constexpr PaperName kPaperNames[] = {
 // name begins with it counts too, the current printer first, so that
 // confirming without a change keeps the printer that was current.
 int PrinterIndexFor(const QComboBox& list, QString name) {
-    while (name.endsWith(QLatin1Char(' ')))
+    while (name.endsWith(QLatin1Char(' '))) {
         name.chop(1);
+    }
     const int current = Printers::CurrentIndex();
-    if (name.isEmpty())
+    if (name.isEmpty()) {
         return std::max(current, 0);
+    }
     int at = list.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (at < 0)
+    if (at < 0) {
         at = list.findText(name, Qt::MatchFixedString);
-    if (at < 0 && current >= 0 && list.itemText(current).startsWith(name))
+    }
+    if (at < 0 && current >= 0 && list.itemText(current).startsWith(name)) {
         at = current;
-    if (at < 0)
+    }
+    if (at < 0) {
         at = list.findText(name, Qt::MatchStartsWith | Qt::MatchCaseSensitive);
+    }
     return std::max(at, 0);
 }
 

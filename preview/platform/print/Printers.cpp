@@ -18,8 +18,9 @@ namespace {
 PlatformState& State() {
     // Qt lists the queues only with an application object: a host without
     // one gets ours, as it would for a window, rather than no printers.
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         EnsureApplication();
+    }
     PlatformState& state = PlatformState::ForThisThread();
     if (!state.systemQueuesListed && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         state.systemQueuesListed = true;
