@@ -107,6 +107,7 @@ void PdfPagePainter::UseStroke(unsigned color, double width) {
 
 void PdfPagePainter::UseFill(unsigned color) {
     if (!state_.haveFill ? color != 0 : state_.fill != color) {
+        EndPath();  // no colour may be set inside a path
         AppendColor(out_, color);
         out_ += "rg\n";
     }
@@ -193,7 +194,7 @@ void PdfPagePainter::DrawShaped(const ops::Text& t, const ResolvedFont& f, doubl
     };
     std::stable_sort(runs.begin(), runs.end(),
                      [&](const QGlyphRun& a, const QGlyphRun& b) { return left(a) < left(b); });
-    EndText();
+    Flush();
     // The characters go with the glyphs, however the shaping joined or
     // reordered them.
     out_ += "/Span<</ActualText<FEFF";
