@@ -54,6 +54,9 @@ TEST_F(PdfWriterTest, APageOfEveryKindIsValidWithFontsEmbeddedAndTextInPlace) {
     const FontSpec times{"Times New Roman", 14, true};
     const std::vector<Placed> texts = {
         {"Plain", arial, 100, 100},
+        // In Liberation Sans the glyphs of E, F, y and * are numbered like
+        // a string's delimiters, its escape and a carriage return.
+        {"EFy*(\\)", arial, 100, 2600},
         {QString::fromUtf8("Fran\xC3\xA7ois\xE2\x80\xA6"), arial, 3000, 100},
         {QString::fromUtf8("\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"), times, 100, 1000},
         {QString::fromUtf8("Cafe\xCC\x81"), arial, 3000, 1000},

@@ -8,10 +8,9 @@
 
 namespace KOLVEPreview::pdfcontent {
 
-// A number to two decimals (a hundredth of a twip is far below any
-// device), without trailing zeros, then a space.
-inline void Append(std::string& out, double v) {
-    long long n = std::llround(v * 100);
+// A number of hundredths, written as a decimal without trailing zeros, then
+// a space.
+inline void AppendHundredths(std::string& out, long long n) {
     if (n < 0) {
         out += '-';
         n = -n;
@@ -36,9 +35,39 @@ inline void Append(std::string& out, double v) {
     out += ' ';
 }
 
+// A number to two decimals (a hundredth of a twip is far below any
+// device).
+inline long long Hundredths(double v) {
+    return std::llround(v * 100);
+}
+
+inline void Append(std::string& out, double v) {
+    AppendHundredths(out, Hundredths(v));
+}
+
 inline void Append(std::string& out, std::initializer_list<double> values) {
     for (double v : values) {
         Append(out, v);
+    }
+}
+
+// A glyph number as two bytes of a literal string in Identity-H: half the
+// bytes of hex digits to write and to deflate.
+inline void AppendGlyphBytes(std::string& out, std::uint32_t glyph) {
+    for (const char b : {static_cast<char>((glyph >> 8) & 0xFF), static_cast<char>(glyph & 0xFF)}) {
+        switch (b) {
+            case '(':
+            case ')':
+            case '\\':
+                out += '\\';
+                out += b;
+                break;
+            case '\r':  // a bare CR in a string reads as LF
+                out += "\\r";
+                break;
+            default:
+                out += b;
+        }
     }
 }
 

@@ -81,7 +81,9 @@ std::optional<QString> PdfDocument::Finish() {
     EndPage();
     std::optional<QString> failed;
     std::string fonts;
+    bool openType = false;
     for (const PdfFont& font : fonts_) {
+        openType = openType || font.PostScriptOutlines();
         if (std::optional<QString> f = font.Write(out_); f && !failed) {
             failed = f;
         }
@@ -94,7 +96,9 @@ std::optional<QString> PdfDocument::Finish() {
     }
     out_.Object(pages_,
                 "<</Type/Pages/Count " + std::to_string(kids_.size()) + "/Kids[" + kids + "]>>");
-    out_.Object(catalog_, "<</Type/Catalog/Pages " + Ref(pages_) + ">>");
+    // The header said 1.4, written before the fonts were known.
+    out_.Object(catalog_,
+                "<</Type/Catalog/Pages " + Ref(pages_) + (openType ? "/Version/1.6" : "") + ">>");
     const QString now = QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss");
     out_.Object(infoObject_, "<</Title" + TextString(info_.title) + "/Creator" +
                                  TextString(info_.creator) + "/Producer" +

@@ -64,6 +64,10 @@ double PdfFont::Width(quint32 glyph) const {
     return a.isEmpty() ? 0 : a.front().x() * 1000 / raw_.pixelSize();
 }
 
+bool PdfFont::PostScriptOutlines() const {
+    return raw_.fontTable("glyf").isEmpty() && !raw_.fontTable("CFF ").isEmpty();
+}
+
 std::optional<QByteArray> PdfFont::Subset(bool& cff) const {
     // The font is rebuilt from the tables Qt resolved: that is the face Qt
     // measured with, whichever file it came from.
@@ -77,7 +81,7 @@ std::optional<QByteArray> PdfFont::Subset(bool& cff) const {
                                    HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr)};
         hb_face_builder_add_table(builder.p, hb_tag_from_string(tag, 4), blob.p);
     }
-    cff = !raw_.fontTable("CFF ").isEmpty();
+    cff = PostScriptOutlines();
     HbBlob whole{hb_face_reference_blob(builder.p)};
     HbFace face{hb_face_create(whole.p, 0)};
     HbInput input{hb_subset_input_create_or_fail()};
@@ -94,10 +98,8 @@ std::optional<QByteArray> PdfFont::Subset(bool& cff) const {
     hb_subset_input_set_flags(input.p, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING |
                                            HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
     HbFace subset{hb_subset_or_fail(face.p, input.p)};
-    if (!subset.p) {
-        return std::nullopt;
-    }
-    HbBlob out{hb_face_reference_blob(subset.p)};
+    // A font the subsetter cannot cut goes in whole: larger, still right.
+    HbBlob out{subset.p ? hb_face_reference_blob(subset.p) : hb_blob_reference(whole.p)};
     unsigned length = 0;
     const char* data = hb_blob_get_data(out.p, &length);
     if (!data || length == 0) {

@@ -38,6 +38,9 @@ class PdfFont {
     // Advance of a glyph in thousandths of the font size.
     double Width(quint32 glyph) const;
 
+    // An OpenType font with PostScript outlines, embedded as such (PDF 1.6).
+    bool PostScriptOutlines() const;
+
     // Writes the font's objects; the reason when the font cannot be embedded.
     std::optional<QString> Write(PdfObjectWriter& out) const;
 

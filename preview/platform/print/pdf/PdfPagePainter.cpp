@@ -58,7 +58,27 @@ void PdfPagePainter::BeginText() {
     if (!inText_) {
         out_ += "BT\n";
         inText_ = true;
+        haveLine_ = false;
     }
+}
+
+void PdfPagePainter::MoveText(double x, double y) {
+    // Whole hundredths, so relative moves add up to exactly where each text
+    // belongs.
+    const long long hx = pdfcontent::Hundredths(x), hy = pdfcontent::Hundredths(y);
+    if (!haveLine_) {
+        out_ += "1 0 0 -1 ";  // text upright in the page's downward y
+        pdfcontent::AppendHundredths(out_, hx);
+        pdfcontent::AppendHundredths(out_, hy);
+        out_ += "Tm";
+    } else {
+        pdfcontent::AppendHundredths(out_, hx - lineX_);
+        pdfcontent::AppendHundredths(out_, lineY_ - hy);
+        out_ += "Td";
+    }
+    haveLine_ = true;
+    lineX_ = hx;
+    lineY_ = hy;
 }
 
 void PdfPagePainter::EndText() {
@@ -87,6 +107,7 @@ void PdfPagePainter::UseStroke(unsigned color, double width) {
 
 void PdfPagePainter::UseFill(unsigned color) {
     if (!state_.haveFill ? color != 0 : state_.fill != color) {
+        EndPath();  // no colour may be set inside a path
         AppendColor(out_, color);
         out_ += "rg\n";
     }
@@ -143,15 +164,14 @@ void PdfPagePainter::Draw(const ops::Text& t) {
     UseFill(t.color);
     BeginText();
     UseFont(font, f.raw.pixelSize());
-    out_ += "1 0 0 -1 ";
-    Append(out_, {t.x, baseline});
-    out_ += "Tm<";
+    MoveText(t.x, baseline);
+    out_ += '(';
     for (QChar ch : t.text) {
         const quint32 glyph = f.glyph[ResolvedFont::SimpleSlot(ch.unicode())];
         font.Use(glyph, ch.unicode());
-        pdfcontent::AppendGlyph(out_, glyph);
+        pdfcontent::AppendGlyphBytes(out_, glyph);
     }
-    out_ += ">Tj\n";
+    out_ += ")Tj\n";
 }
 
 void PdfPagePainter::DrawShaped(const ops::Text& t, const ResolvedFont& f, double baseline) {
@@ -174,7 +194,7 @@ void PdfPagePainter::DrawShaped(const ops::Text& t, const ResolvedFont& f, doubl
     };
     std::stable_sort(runs.begin(), runs.end(),
                      [&](const QGlyphRun& a, const QGlyphRun& b) { return left(a) < left(b); });
-    EndText();
+    Flush();
     // The characters go with the glyphs, however the shaping joined or
     // reordered them.
     out_ += "/Span<</ActualText<FEFF";
@@ -207,9 +227,8 @@ void PdfPagePainter::DrawShaped(const ops::Text& t, const ResolvedFont& f, doubl
                 if (open) {
                     out_ += ">]TJ\n";
                 }
-                out_ += "1 0 0 -1 ";
-                Append(out_, {x, y});
-                out_ += "Tm[<";
+                MoveText(x, y);
+                out_ += "[<";
                 open = true;
                 penX = x;
                 penY = y;

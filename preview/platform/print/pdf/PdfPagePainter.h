@@ -52,6 +52,8 @@ class PdfPagePainter {
     void UseFill(unsigned color);
     void UseFont(const PdfFont& font, double size);
     void BeginText();
+    // Puts the next text's baseline origin at (x, y).
+    void MoveText(double x, double y);
     void EndText();
     void EndPath();
     PdfFont& FontOf(const ResolvedFont& f);
@@ -62,6 +64,9 @@ class PdfPagePainter {
     State state_;
     bool inText_ = false;
     bool inPath_ = false;
+    // The text line's origin set in the open text object, in hundredths.
+    bool haveLine_ = false;
+    long long lineX_ = 0, lineY_ = 0;
     // The embedded font of each resolved font met, the last one first.
     std::vector<std::pair<const ResolvedFont*, PdfFont*>> embedded_;
 };
