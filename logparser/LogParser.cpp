@@ -242,6 +242,8 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
         const bool inTurn = turn && !connection->IsPostgres();
         RowQueue queue(inTurn ? batch / 2048 + 2 : connection->IsPostgres() ? 4 : 16);
         const WalkPlan plan{reader, filter, table.ColumnCount, record != nullptr, batch};
+        // Read before the walk: a bad entry closes the log on the walker's thread.
+        const std::uint64_t logSize = reader.Size();
         WalkerThread walker(plan, queue);
         std::vector<int> positions;
         std::array<std::string_view, std::tuple_size_v<decltype(table.Columns)>> values;
@@ -285,13 +287,13 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
                 walkEnd = chunk.walkEnd;
                 more = false;
             } else if (progress) {
-                progress(chunk.position, reader.Size(), entries, rowsAdded);
+                progress(chunk.position, logSize, entries, rowsAdded);
             }
             queue.Recycle(std::move(chunk));
         }
         walker.Stop();
         if (result == kDone && progress) {
-            progress(reader.Size(), reader.Size(), entries, rowsAdded);
+            progress(logSize, logSize, entries, rowsAdded);
         }
         // Every way out closes the table and the connection, so the rows
         // added before a bad entry are stored too. Once all are stored, the

@@ -6,8 +6,8 @@
 #include <KOLVEPreview/kolve_preview.h>
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,17 +60,35 @@ bool PrintReport(const std::string& pdf) {
     return !failed;
 }
 
-std::string PdfIn(const QTemporaryDir& folder, int i) {
-    return QDir(folder.path()).filePath(QStringLiteral("r%1.pdf").arg(i)).toStdString();
-}
+// A scratch folder made without Qt: the host's main thread stays free of Qt,
+// as a C host's is, so the application Qt sees is the library's own.
+class Scratch {
+  public:
+    Scratch() {
+        std::string name = (std::filesystem::temp_directory_path() / "kolve-threads-XXXXXX");
+        if (mkdtemp(name.data()) != nullptr) {
+            path_ = name;
+        }
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string Pdf(int i) const { return (path_ / ("r" + std::to_string(i) + ".pdf")).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
 
 void BM_FourReportsOneThread(benchmark::State& state) {
-    const QTemporaryDir folder;
+    const Scratch folder;
     for (auto _ : state) {
         // On a thread of its own, as each of the four below is.
         std::thread worker([&] {
             for (int i = 0; i < kReports; ++i) {
-                if (!PrintReport(PdfIn(folder, i))) {
+                if (!PrintReport(folder.Pdf(i))) {
                     state.SkipWithError("a print failed");
                 }
             }
@@ -81,12 +99,12 @@ void BM_FourReportsOneThread(benchmark::State& state) {
 }
 
 void BM_FourReportsFourThreads(benchmark::State& state) {
-    const QTemporaryDir folder;
+    const Scratch folder;
     for (auto _ : state) {
         std::vector<std::thread> workers;
         std::vector<char> ok(kReports, 0);
         for (int i = 0; i < kReports; ++i) {
-            workers.emplace_back([&, i] { ok[i] = PrintReport(PdfIn(folder, i)); });
+            workers.emplace_back([&, i] { ok[i] = PrintReport(folder.Pdf(i)); });
         }
         for (std::thread& worker : workers) {
             worker.join();

@@ -16,7 +16,9 @@ void ReleaseWindowsBeforeApplicationEnds() {
 
 void HookApplicationEnd() {
     thread_local bool hooked = false;
-    if (!hooked && QCoreApplication::instance() != nullptr) {
+    // Only the user-interface thread's own windows are left when the
+    // application ends there; Qt's list of hooks is touched on it alone.
+    if (!hooked && QCoreApplication::instance() != nullptr && IsUiThread()) {
         qAddPostRoutine(ReleaseWindowsBeforeApplicationEnds);
         hooked = true;
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -64,6 +66,23 @@ TEST(ThreadedPrints, EveryThreadPrintsTheWholeReportColdAndWarm) {
             }
         }
     }
+}
+
+TEST(ThreadedPrints, QtSaysNothingOnTheHostsStandardErrorWithoutARuntimeFolder) {
+    // The library makes the application here, so it names Qt's runtime
+    // folder (under TMPDIR, as Qt would) instead of Qt warning about it.
+    const kolve_test::TempFolder folder("kolve-threads");
+    const std::string err = folder / "stderr.txt";
+    const std::string command =
+        "env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY "
+        "-u QT_QPA_PLATFORM TMPDIR='" +
+        folder.Path() + "' " + KOLVE_THREADED_HOST + " 4 20 '" + folder.Path() +
+        "' >/dev/null 2>'" + err + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(err);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(Pages(folder / "report-3.pdf"), Pages(folder / "report-0.pdf"));
 }
 
 }  // namespace

@@ -44,7 +44,10 @@ PlatformState::~PlatformState() {
 }
 
 void PlatformState::EnsureReleaseHook() {
-    if (!releaseHookSet && QCoreApplication::instance()) {
+    // The hook runs where the application ends, on the user-interface
+    // thread, and releases that thread's own state; Qt's list of such hooks
+    // is only touched there.
+    if (!releaseHookSet && QCoreApplication::instance() && IsUiThread()) {
         qAddPostRoutine(ReleaseOnApplicationExit);
         releaseHookSet = true;
     }

@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QSocketNotifier>
 #include <QThread>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -15,6 +19,7 @@
 #include <thread>
 
 #include <pwd.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +31,6 @@ namespace KOLVEPreview {
 namespace {
 
 constexpr int kErrCannotCreateObject = 429;
-const auto kCallEvent = static_cast<QEvent::Type>(QEvent::User + 0x4b50);
-const auto kStopEvent = static_cast<QEvent::Type>(QEvent::User + 0x4b51);
 
 thread_local PlatformState* tBorrowedPlatform = nullptr;
 thread_local void* tBorrowedRecord = nullptr;
@@ -105,6 +108,11 @@ class UiThread {
             throw PlatformError(kErrCannotCreateObject,
                                 QStringLiteral("The print side's user-interface thread has ended"));
         }
+        if (wakeUp_.get() < 0) {
+            throw PlatformError(kErrCannotCreateObject,
+                                QStringLiteral("No user-interface thread: %1")
+                                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
         // Ours is being made: Qt already names it the instance, half-built.
         if (worker_.joinable()) {
             started_.wait(lock, [this] { return context_ != nullptr; });
@@ -119,8 +127,6 @@ class UiThread {
             }
             context_ = host;
             thread_ = host->thread();
-            receiver_ = new CallReceiver(*this);
-            receiver_->moveToThread(thread_);
             return;
         }
         worker_ = std::thread([this] { Run(); });
@@ -134,11 +140,6 @@ class UiThread {
     bool IsCurrent() {
         Ensure();
         return QThread::currentThread() == thread_;
-    }
-
-    bool IsOurs() {
-        std::lock_guard lock(mutex_);
-        return worker_.joinable() && accepting_;
     }
 
     bool Running() {
@@ -158,7 +159,7 @@ class UiThread {
         call->record = tOwnRecord;
         {
             // The call goes through a queue of ours, under a lock the thread
-            // checker sees; Qt's event only says there is one.
+            // checker sees; the wake-up only says there is one.
             std::lock_guard lock(mutex_);
             if (!accepting_) {
                 throw PlatformError(
@@ -166,7 +167,7 @@ class UiThread {
                     QStringLiteral("The print side's user-interface thread has ended"));
             }
             calls_.push_back(call);
-            QCoreApplication::postEvent(receiver_, new QEvent(kCallEvent));
+            WakeUp();
         }
         std::unique_lock lock(call->mutex);
         call->done.wait(lock, [&] { return call->finished; });
@@ -186,6 +187,10 @@ class UiThread {
             }
             call = std::move(calls_.front());
             calls_.pop_front();
+        }
+        if (!call) {
+            QCoreApplication::exit(0);
+            return;
         }
         {
             Borrowing borrowed(call->platform, call->record);
@@ -227,12 +232,12 @@ class UiThread {
             std::lock_guard lock(mutex_);
             context_ = app;
             thread_ = app->thread();
-            receiver_ = new CallReceiver(*this);
+            receiver_ = new CallReceiver(*this, wakeUp_.get());
         }
         started_.notify_all();
         app->exec();
-        // Calls posted before the stop still run, so no caller waits for ever;
-        // then this thread's windows and Qt objects go, on their own thread.
+        // The calls queued before the stop have run; this thread's windows and
+        // Qt objects go now, on their own thread.
         QCoreApplication::sendPostedEvents();
         PlatformState::OfRunningThread().ReleaseQtObjects();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -247,7 +252,8 @@ class UiThread {
             }
             accepting_ = false;
             ended_ = true;
-            QCoreApplication::postEvent(receiver_, new QEvent(kStopEvent));
+            calls_.push_back(nullptr);  // the loop's end
+            WakeUp();
         }
         worker_.join();
     }
@@ -266,25 +272,48 @@ class UiThread {
         std::exception_ptr failure;
     };
 
-    // Lives on the user-interface thread and takes the calls' events there.
+    // Lives on the user-interface thread and runs a call each time the
+    // wake-up counter is read down by one. A counter the thread checker sees
+    // through, unlike Qt's posted events, whose lock it cannot see.
     class CallReceiver final : public QObject {
       public:
-        explicit CallReceiver(UiThread& ui) : ui_(ui) {}
-        bool event(QEvent* event) override {
-            if (event->type() == kStopEvent) {
-                QCoreApplication::exit(0);
-                return true;
-            }
-            if (event->type() != kCallEvent) {
-                return QObject::event(event);
-            }
-            ui_.RunNextCall();
-            return true;
+        CallReceiver(UiThread& ui, int wakeUp) : notifier_(wakeUp, QSocketNotifier::Read, this) {
+            connect(&notifier_, &QSocketNotifier::activated, this, [&ui, wakeUp] {
+                std::uint64_t one = 0;
+                if (read(wakeUp, &one, sizeof one) == sizeof one) {
+                    ui.RunNextCall();
+                }
+            });
         }
 
       private:
-        UiThread& ui_;
+        QSocketNotifier notifier_;
     };
+
+    // One count a call (or the stop); a semaphore, so each read takes one.
+    // The host's application thread has no receiver of ours (it could only
+    // be made there): a queued call of Qt's wakes it.
+    void WakeUp() {
+        if (receiver_ == nullptr) {
+            QMetaObject::invokeMethod(
+                context_, [this] { RunNextCall(); }, Qt::QueuedConnection);
+            return;
+        }
+        const std::uint64_t one = 1;
+        while (write(wakeUp_.get(), &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+    struct Fd {
+        int fd = -1;
+        ~Fd() {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        int get() const { return fd; }
+    };
+    Fd wakeUp_{eventfd(0, EFD_CLOEXEC | EFD_SEMAPHORE)};
 
     std::deque<std::shared_ptr<Call>> calls_;
     // Never destroyed, as the application it works beside.
@@ -317,10 +346,6 @@ void EnsureUiThread() {
 
 bool IsUiThread() {
     return TheUiThread().IsCurrent();
-}
-
-bool UiThreadIsOurs() {
-    return TheUiThread().IsOurs();
 }
 
 bool UiThreadRunning() {

@@ -23,10 +23,6 @@ void EnsureUiThread();
 // Whether the calling thread is the user-interface thread (making one first).
 bool IsUiThread();
 
-// Whether the library started the user-interface thread itself and it has
-// not ended yet.
-bool UiThreadIsOurs();
-
 // Runs job on the user-interface thread with the caller's states, and waits
 // for it; a failure it raises is raised again here. On that thread itself the
 // job runs at once.
