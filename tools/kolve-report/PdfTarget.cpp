@@ -166,8 +166,9 @@ QString PdfTarget::Open(const QByteArray& target) {
         !problem.isEmpty()) {
         return cannot(problem);
     }
-    if (exists) {
-        (void)::fchmodat(folder_, temporary_.constData(), old.st_mode & 07777, 0);
+    // The replacement keeps the old file's mode where it can; else the default.
+    if (exists && ::fchmodat(folder_, temporary_.constData(), old.st_mode & 07777, 0) != 0) {
+        return {};
     }
     return {};
 }
