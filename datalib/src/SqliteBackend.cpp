@@ -284,9 +284,9 @@ class SqliteRowWriter final : public RowWriter {
         }
     }
 
-    // The kept rows, whole groups of them, to the connection's inserter.
-    // Hands the kept rows on; the engine's message when the batch is lost
-    // (the rows then dropped), else empty.
+    // Hands the kept rows, whole groups of them, to the connection's
+    // inserter; the engine's message when the batch is lost (the rows then
+    // dropped), else empty.
     std::string Hand() {
         if (!group_) {
             if (std::string failure = backend_->SettleQuietly(); !failure.empty()) {
