@@ -441,7 +441,7 @@ TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
         {{"--csv", "/dev/zero", "--pdf", out}, "it is not a regular file"},
         {{"--csv", Path("open.csv"), "--pdf", out}, "line 2: quoted field is not closed"},
         {{"--db", Path("absent.db"), "--table", "tblList_Accessed_Items", "--pdf", out},
-         "cannot open database"},
+         "cannot open database: unable to open database file (No such file or directory)"},
         {{"--db", Path("notadb.db"), "--table", "tblList_Accessed_Items", "--pdf", out},
          "notadb.db"},
         {{"--db", Path("empty.db"), "--table", "tblList_Hits_Summary", "--pdf", out},
