@@ -63,7 +63,13 @@ LogImporter::LogImporter(const ImportOptions& options, RunShared& shared, Progre
       meter_(meter),
       unreachableReported_(shared.unreachableReported) {
     parser_.SetWriteTurn(shared.turn);
-    parser_.SetMessageHandler([this](std::string_view text) { messages_.Write(text); });
+    // The library announces each failure it caught with a line of its own;
+    // the failure's own line says it all to a user.
+    parser_.SetMessageHandler([this](std::string_view text) {
+        if (text != "In exception handler") {
+            messages_.Write(text);
+        }
+    });
     parser_.SetFarmFile(options.farmFile);
     parser_.SetBusyTimeout(std::chrono::seconds(options.busyTimeout));
     parser_.SetProgressHandler(
@@ -134,6 +140,9 @@ void LogImporter::Explain(const std::string& path, const std::string& name, std:
                           const std::string& stored) {
     const DUVEzo::ParseResult r = DUVEzo::ToParseResult(result);
     std::string text = name + ": result " + std::to_string(result) + ": " + Describe(r);
+    if (DUVEzo::IsBadEntry(r)) {
+        text += " (the entry at byte " + std::to_string(parser_.LastImport().badEntryAt) + ")";
+    }
     if (r == DUVEzo::ParseResult::LogNotOpened) {
         text += ": " + OpenFailure(path);
     } else if (r == DUVEzo::ParseResult::TableNotOpen) {
