@@ -63,10 +63,11 @@ LogImporter::LogImporter(const ImportOptions& options, RunShared& shared, Progre
       meter_(meter),
       unreachableReported_(shared.unreachableReported) {
     parser_.SetWriteTurn(shared.turn);
-    // The library announces each failure it caught with a line of its own;
-    // the failure's own line says it all to a user.
+    // The library announces a failure it caught, and a table it could not
+    // open, with a line of its own; the failure's own line, and the result's
+    // explanation, say it all to a user.
     parser_.SetMessageHandler([this](std::string_view text) {
-        if (text != "In exception handler") {
+        if (text != "In exception handler" && text != "in else 14") {
             messages_.Write(text);
         }
     });
