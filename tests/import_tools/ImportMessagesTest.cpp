@@ -5,6 +5,7 @@
 
 #include <UsageLogGenerator.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -133,4 +134,17 @@ TEST(ImportMessages, OnlyLinesForTheUser) {
     for (const std::string& line : Lines(r.err)) {
         EXPECT_LT(line.size(), 400u) << line.substr(0, 400);
     }
+}
+
+TEST(ImportMessages, AnUnopenableDatabaseSaysWhy) {
+    const TempFolder dir;
+    const std::string log = dir / "day.log";
+    Gen::Generator({5, 1, {}}).WriteFile(log);
+    std::vector<std::string> args = Import(dir / "no-folder/r.db", "", {log});
+    args.erase(std::find(args.begin(), args.end(), "--init-db"));
+    const ToolResult r = RunTool("kolve-import", args);
+    EXPECT_EQ(r.out, "-14\n");
+    EXPECT_NE(r.err.find("unable to open database file (No such file or directory)"),
+              std::string::npos)
+        << r.err;
 }
