@@ -118,6 +118,7 @@ std::int32_t LogParser::Import(const ParseRequest& request, const ImportSettings
     impl_->lastImport = {};
     const std::int32_t result = impl_->Import(request, settings);
     impl_->lastImport.result = result;
+    impl_->lastImport.badEntryAt = IsBadEntry(ToParseResult(result)) ? impl_->badEntryAt : 0;
     return result;
 }
 
@@ -138,6 +139,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
     const std::string& filePath = request.filePath;
     const std::string& webURL = request.webURL;
     rowsAdded = 0;
+    badEntryAt = 0;
     stored = {from.offset, 0, from.prefixHash};
     inFlight.reset();
     auto show = [this](std::string_view text) { Show(text); };
@@ -285,6 +287,9 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
                 }
                 result = chunk.code == UsageLogReader::kEndOfLog ? kDone : chunk.code;
                 walkEnd = chunk.walkEnd;
+                if (IsBadEntry(ToParseResult(result))) {
+                    badEntryAt = walkEnd;
+                }
                 more = false;
             } else if (progress) {
                 progress(chunk.position, logSize, entries, rowsAdded);

@@ -44,6 +44,7 @@ struct LogParser::Impl {
     std::shared_ptr<Zorvat::Application::Data::WriteTurn> turn;
     std::chrono::milliseconds busyTimeout{30000};
     std::uint64_t rowsAdded = 0;
+    std::uint64_t badEntryAt = 0;  // the last Run's bad entry, where it starts
     StoredProgress stored;
     // What the commit asked for last stores, until it is known stored: set
     // while a commit's answer is awaited, and left when none came.

@@ -3,6 +3,21 @@
 namespace DUVEzo {
 namespace {
 
+// An outside text in a message: at most about 200 bytes of it, whole UTF-8
+// sequences, so that a huge address does not become a huge message.
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t kShown = 200;
+    if (text.size() <= kShown) {
+        return "\"" + std::string(text) + "\"";
+    }
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) +
+           " bytes)";
+}
+
 // The virtual server is looked up by the address in lower case. Host names
 // are not words, so ASCII rules apply here whatever the locale: under
 // Turkish rules "INTRANET" would become "ıntranet" and match no server.
@@ -10,8 +25,7 @@ platform::SiteAddress ParseWebUrl(std::string_view webURL) {
     std::optional<platform::SiteAddress> address =
         platform::ParseSiteAddress(platform::AsciiLower(webURL));
     if (!address) {
-        throw SiteError("Invalid URI: \"" + std::string(webURL) +
-                        "\" is not an absolute web address.");
+        throw SiteError("Invalid URI: " + Quoted(webURL) + " is not an absolute web address.");
     }
     return std::move(*address);
 }
@@ -29,7 +43,7 @@ VirtualServerInfo ResolveSite(std::string_view webURL, const platform::FarmTopol
     platform::SiteAddress address = ParseWebUrl(webURL);
     std::optional<platform::SPVirtualServer> server = farm.OpenVirtualServer(address);
     if (!server) {
-        throw SiteError("No virtual server answers to \"" + std::string(webURL) + "\".");
+        throw SiteError("No virtual server answers to " + Quoted(webURL) + ".");
     }
     VirtualServerInfo info;
     info.HostKey = server->Port == 80 || server->Port == 443
@@ -57,8 +71,8 @@ std::string BindingHost(std::string_view binding, std::string_view computerName)
     const std::size_t first = binding.find(':');
     const std::size_t last = binding.rfind(':');
     if (first == std::string_view::npos || first == last) {
-        throw SiteError("The server binding \"" + std::string(binding) +
-                        "\" is not of the form address:port:host.");
+        throw SiteError("The server binding " + Quoted(binding) +
+                        " is not of the form address:port:host.");
     }
     std::string_view port = binding.substr(first + 1, last - first - 1);
     std::string host;

@@ -406,6 +406,10 @@ bool SqliteBackend::Open(bool createMissing) {
     SqliteHandle db(raw);
     if (rc != SQLITE_OK) {
         lastError_ = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        // SQLite's own words do not say why the system refused.
+        if (const int system = raw ? sqlite3_system_errno(raw) : 0; system != 0) {
+            lastError_ += std::string(" (") + std::strerror(system) + ")";
+        }
         return false;
     }
     // Another process (a report being read) may hold a lock for a moment.

@@ -305,7 +305,7 @@ TEST_F(ImportTools, UnreachableServerIsToldWithoutItsPassword) {
     EXPECT_NE(r.err.find("cannot open the database postgresql://kolve:***@/reports"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("in else 14"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("in else 14"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
 }
 

@@ -441,7 +441,7 @@ TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
         {{"--csv", "/dev/zero", "--pdf", out}, "it is not a regular file"},
         {{"--csv", Path("open.csv"), "--pdf", out}, "line 2: quoted field is not closed"},
         {{"--db", Path("absent.db"), "--table", "tblList_Accessed_Items", "--pdf", out},
-         "cannot open database"},
+         "cannot open database: unable to open database file (No such file or directory)"},
         {{"--db", Path("notadb.db"), "--table", "tblList_Accessed_Items", "--pdf", out},
          "notadb.db"},
         {{"--db", Path("empty.db"), "--table", "tblList_Hits_Summary", "--pdf", out},
@@ -771,13 +771,18 @@ TEST_F(ReportCommand, PdfPaperIsTheSystemsUnlessGiven) {
         const char* papersize;
         QStringList extra;
         double width, height;  // points
+        const char* note;      // on standard error
     };
     const Case cases[] = {
-        {"a4", {}, 595, 842},
-        {"letter", {}, 612, 792},
-        {"A4", {}, 595, 842},
-        {"a4", {"--paper", "letter"}, 612, 792},
-        {"letter", {"--paper", "a4", "--landscape"}, 842, 595},
+        {"a4", {}, 595, 842, ""},
+        {"letter", {}, 612, 792, ""},
+        {"A4", {}, 595, 842, ""},
+        {"legal", {}, 612, 1008, ""},
+        {"a4", {"--paper", "letter"}, 612, 792, ""},
+        {"letter", {"--paper", "a4", "--landscape"}, 842, 595, ""},
+        // A sheet the print side has no code for, and no sheet at all.
+        {"b5", {}, 612, 792, "the system's paper \"b5\" is not one the report prints on"},
+        {"nonsense", {}, 612, 792, "is not one the report prints on; Letter is used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.papersize);
@@ -788,6 +793,11 @@ TEST_F(ReportCommand, PdfPaperIsTheSystemsUnlessGiven) {
             RunProgram(QStringLiteral(KOLVE_REPORT_BIN),
                        QStringList{"--csv", Path("r.csv"), "--pdf", Path("r.pdf")} + c.extra, env);
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        if (*c.note == '\0') {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.note))) << r.err.toStdString();
+        }
         const std::vector<Page> pages = ReadPdfWords(Path("r.pdf"));
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_NEAR(pages[0].width, c.width, 1);

@@ -71,20 +71,6 @@ std::string* TextOf(ImportOptions& o, int option) {
     }
 }
 
-// At most about 200 bytes of an outside text, for a message; a cut UTF-8
-// sequence is cut whole.
-std::string Clipped(std::string_view text) {
-    constexpr std::size_t kShown = 200;
-    if (text.size() <= kShown) {
-        return std::string(text);
-    }
-    std::size_t cut = kShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
-}
-
 ParsedOptions Fail(std::string error) {
     return {std::nullopt, std::move(error)};
 }
@@ -96,6 +82,18 @@ bool ReadNumber(std::string_view text, Number& out) {
 }
 
 }  // namespace
+
+std::string Clipped(std::string_view text) {
+    constexpr std::size_t kShown = 200;
+    if (text.size() <= kShown) {
+        return std::string(text);
+    }
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     std::vector<std::string> storage;
@@ -245,7 +243,9 @@ Imports SharePoint usage logs into a report table of the report database.
   --version       the version of kolve-import
 
 One log file: standard output is the import's result code alone (1 is done).
-Several logs: one line per file, "PATH<TAB>RESULT<TAB>NOTE".
+Several logs: one line per file, "PATH<TAB>RESULT<TAB>NOTE"; a backslash, tab,
+line break or other control character in PATH is written as a C escape
+(\\, \t, \n, \r, \ooo).
 Every other result is explained on standard error, with the rows stored.
 
 Every import is recorded in the table kolve_imported_logs of the database, with

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KolveImport {
@@ -34,6 +35,10 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+// At most about 200 bytes of an outside text, for a message (a UTF-8
+// sequence is not cut).
+std::string Clipped(std::string_view text);
 std::string HelpText();
 
 }  // namespace KolveImport

@@ -35,6 +35,39 @@ namespace Data = Zorvat::Application::Data;
 constexpr std::int32_t kDone = DUVEzo::ToCode(DUVEzo::ParseResult::Done);
 constexpr std::int32_t kFailed = DUVEzo::ToCode(DUVEzo::ParseResult::Failed);
 
+// A name as the several-logs output writes it: a tab or a line break in it
+// would split its line, so control bytes and the backslash are C escapes.
+std::string OutputName(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (u < 0x20 || u == 0x7F) {
+                    const char octal[] = {'\\', static_cast<char>('0' + (u >> 6)),
+                                          static_cast<char>('0' + ((u >> 3) & 7)),
+                                          static_cast<char>('0' + (u & 7)), '\0'};
+                    out += octal;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
 bool CreateSchema(const std::string& database, std::chrono::milliseconds busyTimeout,
                   MessageLines& messages) {
     try {
@@ -121,7 +154,8 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
         if (logs.single) {
             streams.out << outcome.result << "\n";
         } else {
-            streams.out << path << "\t" << outcome.result << "\t" << outcome.note << "\n";
+            streams.out << OutputName(path) << "\t" << outcome.result << "\t" << outcome.note
+                        << "\n";
         }
         streams.out.flush();
         if (!options.quiet && !outcome.skipped) {

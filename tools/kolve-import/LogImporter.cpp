@@ -63,7 +63,14 @@ LogImporter::LogImporter(const ImportOptions& options, RunShared& shared, Progre
       meter_(meter),
       unreachableReported_(shared.unreachableReported) {
     parser_.SetWriteTurn(shared.turn);
-    parser_.SetMessageHandler([this](std::string_view text) { messages_.Write(text); });
+    // The library announces a failure it caught, and a table it could not
+    // open, with a line of its own; the failure's own line, and the result's
+    // explanation, say it all to a user.
+    parser_.SetMessageHandler([this](std::string_view text) {
+        if (text != "In exception handler" && text != "in else 14") {
+            messages_.Write(text);
+        }
+    });
     parser_.SetFarmFile(options.farmFile);
     parser_.SetBusyTimeout(std::chrono::seconds(options.busyTimeout));
     parser_.SetProgressHandler(
@@ -134,6 +141,9 @@ void LogImporter::Explain(const std::string& path, const std::string& name, std:
                           const std::string& stored) {
     const DUVEzo::ParseResult r = DUVEzo::ToParseResult(result);
     std::string text = name + ": result " + std::to_string(result) + ": " + Describe(r);
+    if (DUVEzo::IsBadEntry(r)) {
+        text += " (the entry at byte " + std::to_string(parser_.LastImport().badEntryAt) + ")";
+    }
     if (r == DUVEzo::ParseResult::LogNotOpened) {
         text += ": " + OpenFailure(path);
     } else if (r == DUVEzo::ParseResult::TableNotOpen) {

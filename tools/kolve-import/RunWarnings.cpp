@@ -40,7 +40,7 @@ std::vector<std::string> RunWarnings(const ImportOptions& options) {
     if (FarmFileOf(options).empty()) {
         // An address that cannot be resolved fails the import with its own message.
         if (const std::optional<std::string> binding = DUVEzo::DefaultBinding(options.webUrl)) {
-            warnings.push_back("no farm file: only the binding " + *binding + " is known");
+            warnings.push_back("no farm file: only the binding " + Clipped(*binding) + " is known");
         }
     }
     if (options.type < 1 || options.type > 3) {
@@ -49,7 +49,7 @@ std::vector<std::string> RunWarnings(const ImportOptions& options) {
                            "below it): the logs are only checked");
     }
     if (options.report != kVisits && Squeezed(options.report) == Squeezed(kVisits)) {
-        warnings.push_back("--report '" + options.report + "' is not \"" + kVisits +
+        warnings.push_back("--report '" + Clipped(options.report) + "' is not \"" + kVisits +
                            "\" (which is matched exactly): the rows go to the hits summary, "
                            "tblList_Hits_Summary");
     }

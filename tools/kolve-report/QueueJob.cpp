@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
+#include <QFile>
 #include <QPageSize>
 #include <QSizeF>
 #include <cmath>
@@ -89,12 +90,52 @@ QueueJobResult SendToQueue(const QString& queue, const QByteArray& pdfPath,
         options.Add("media", media);
     }
     const QByteArray name = queue.toUtf8();
-    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.constData(), pdfPath.constData(),
-                                  o.title.toUtf8().constData(), options.Count(), options.Get());
-    if (id <= 0) {
+    // The document is named as the job, not as the temporary file.
+    const QByteArray title = o.title.toUtf8();
+    auto refused = [] {
         const char* reason = cupsLastErrorString();
-        return {0, reason && *reason ? QString::fromUtf8(reason)
+        return QueueJobResult{0, reason && *reason
+                                     ? QString::fromUtf8(reason)
                                      : QStringLiteral("the spooler did not take the job")};
+    };
+    QFile document(QFile::decodeName(pdfPath));
+    if (!document.open(QIODevice::ReadOnly)) {
+        return {0, QStringLiteral("cannot read the job's file: %1").arg(document.errorString())};
+    }
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(),
+                                 options.Count(), options.Get());
+    if (id <= 0) {
+        return refused();
+    }
+    // A job that fails from here on must not stay in the queue, empty.
+    auto cancelled = [&](QueueJobResult result) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
+        return result;
+    };
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, title.constData(),
+                          CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
+        return cancelled(refused());
+    }
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = document.read(chunk.data(), chunk.size());
+        if (n < 0) {
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+            return cancelled(
+                {0, QStringLiteral("cannot read the job's file: %1").arg(document.errorString())});
+        }
+        if (n == 0) {
+            break;
+        }
+        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), static_cast<size_t>(n)) !=
+            HTTP_STATUS_CONTINUE) {
+            const QueueJobResult why = refused();
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+            return cancelled(why);
+        }
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK) {
+        return cancelled(refused());
     }
     return {id, {}};
 }

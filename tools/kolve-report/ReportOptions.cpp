@@ -105,7 +105,7 @@ QString ParserError(const QCommandLineParser& parser, const QStringList& argumen
         }
     }
     if (!arguments.isEmpty() && arguments.back().startsWith(QLatin1String("--"))) {
-        return QStringLiteral("option %1 needs a value").arg(arguments.back());
+        return QStringLiteral("option %1 needs a value").arg(Clipped(arguments.back()));
     }
     QString text = parser.errorText();
     if (text.endsWith(u'.')) {

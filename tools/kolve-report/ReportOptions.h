@@ -31,8 +31,8 @@ struct ReportOptions {
     bool dialog = false;
     bool preview = false;
     bool quiet = false;  // no status window while printing
-    int copies = 0;  // 0: not given
-    QString pages;   // as lp -P; empty: every page
+    int copies = 0;      // 0: not given
+    QString pages;       // as lp -P; empty: every page
 
     std::array<TitleOptions, 4> titles;
     QString date;

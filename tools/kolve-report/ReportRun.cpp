@@ -202,9 +202,10 @@ QString OutputOverwritesInput(const ReportOptions& o) {
         if (output.isEmpty() || output == "-") {
             continue;
         }
-        const bool overwrites = !o.csvPath.isEmpty() ? WouldOverwrite(output, o.csvPath, false)
-                                                     : !IsServerAddress(o.dbPath) &&
-                                                           WouldOverwrite(output, o.dbPath, true);
+        const bool overwrites = o.csvPath == "-"       ? false
+                                : !o.csvPath.isEmpty() ? WouldOverwrite(output, o.csvPath, false)
+                                                       : !IsServerAddress(o.dbPath) &&
+                                                             WouldOverwrite(output, o.dbPath, true);
         if (overwrites) {
             return QStringLiteral("%1 would write over the input %2")
                 .arg(Shown(output), Shown(o.csvPath.isEmpty() ? o.dbPath : o.csvPath));

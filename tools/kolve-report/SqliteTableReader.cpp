@@ -93,9 +93,14 @@ ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table
         const int opened = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
         db.reset(raw);
         if (opened != SQLITE_OK) {
+            // SQLite's own words do not say why the system refused.
+            const int system = raw ? sqlite3_system_errno(raw) : 0;
             Fail(Shown(databasePath),
-                 QStringLiteral("cannot open database: %1")
-                     .arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened))));
+                 QStringLiteral("cannot open database: %1%2")
+                     .arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened)),
+                          system ? QStringLiteral(" (%1)").arg(
+                                       QString::fromLocal8Bit(std::strerror(system)))
+                                 : QString()));
         }
         sqlite3_stmt* rawStatement = nullptr;
         const int prepared = sqlite3_prepare_v2(db.get(), select, -1, &rawStatement, nullptr);

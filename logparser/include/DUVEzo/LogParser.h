@@ -95,6 +95,8 @@ struct ImportOutcome {
     std::string unrecorded;
     // The database could not be reached (why); Parse's result then.
     std::string unreachable;
+    // Results -10..-13: the log's byte where the bad entry starts.
+    std::uint64_t badEntryAt = 0;
 };
 
 class KOLVE_PARSER_EXPORT LogParser {
