@@ -410,6 +410,24 @@ TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
              EXPECT_EQ(RowsSaidIn(r.err), target.RowCount());
              return std::vector<std::string>{log};
          }},
+        {"a second importer with --no-wait skips the log",
+         [&](ExactlyOnce& t, Target& target) {
+             const pid_t a = t.Start(t.Args(target, {log}));
+             EXPECT_TRUE(t.FreezeOnceStored(a, target));
+             auto args = t.Args(target, {log});
+             args.push_back("--no-wait");
+             const ToolResult b = t.Counted(target, args);
+             ::kill(a, SIGCONT);
+             int sa = 0;
+             ::waitpid(a, &sa, 0);
+             EXPECT_EQ(WEXITSTATUS(sa), 0);
+             EXPECT_EQ(b.status, 0) << b.err;
+             EXPECT_EQ(b.out, "1\n");
+             EXPECT_NE(b.err.find("another importer is importing this log; skipped"),
+                       std::string::npos)
+                 << b.err;
+             return std::vector<std::string>{log};
+         }},
         {"two importers through two paths of one SQLite file",
          [&](ExactlyOnce& t, Target& target) -> Rerun {
              if (target.OnServer()) {
