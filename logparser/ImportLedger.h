@@ -1,11 +1,11 @@
-// The bookkeeping that makes an import exactly-once: the table
+// The ledger that makes an import exactly-once: the table
 // kolve_imported_logs of the report database holds, per import of a log,
 // its parameters, the hash of the log's first bytes and their length (its
-// identity), and how
-// far the import has stored: the offset of the next entry, the rows stored
-// and the hash of the bytes before that offset. The parser updates the
-// offset in the same transaction as the rows, so a later run goes on from
-// there: after a kill, a full disk, or when the log has grown.
+// identity), and how far the import has stored: the end of the last whole
+// entry whose rows are stored, the rows stored and the hash of the bytes
+// before that offset. Each batch moves the offset on in the transaction of
+// its rows, by a compare-and-set, so a later run goes on from there: after a
+// kill, a full disk, or when the log has grown.
 #pragma once
 
 #include <Zorvat/Application/Data.h>

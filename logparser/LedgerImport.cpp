@@ -17,8 +17,6 @@
 namespace DUVEzo {
 namespace {
 
-namespace Data = Zorvat::Application::Data;
-
 constexpr std::int32_t kDone = ToCode(ParseResult::Done);
 constexpr std::int32_t kFailed = ToCode(ParseResult::Failed);
 

@@ -1,5 +1,5 @@
 // One run of kolve-import: the schema if asked for, then each log through
-// the re-import guard and LogParser::Parse, with its line of output.
+// LogImporter (the parser's exactly-once Import), with its line of output.
 #pragma once
 
 #include <cstdio>
