@@ -91,6 +91,10 @@ constexpr std::string_view kProgress =
 constexpr std::string_view kPositionOf =
     "SELECT next_offset, batch_writer FROM kolve_imported_logs WHERE run_id = ?";
 
+constexpr std::string_view kRewind =
+    "UPDATE kolve_imported_logs SET next_offset = ?, prefix_hash = ?, content_hash = ?"
+    " WHERE run_id = ? AND next_offset = ?";
+
 constexpr std::string_view kFinish = "UPDATE kolve_imported_logs SET result = ? WHERE run_id = ?";
 constexpr std::string_view kForget = "DELETE FROM kolve_imported_logs WHERE run_id = ?";
 
@@ -346,6 +350,12 @@ std::optional<RecordPosition> ImportLedger::PositionOf(const std::string& runId)
 
 std::string ImportLedger::NewWriter() {
     return NewRunId();
+}
+
+void ImportLedger::Rewind(const std::string& runId, std::uint64_t from, std::uint64_t to,
+                          std::uint64_t prefixHash) {
+    const std::string hash = HashText(prefixHash);
+    connection_->Execute(kRewind, {std::to_string(to), hash, hash, runId, std::to_string(from)});
 }
 
 void ImportLedger::Finish(const std::string& runId, std::int32_t result) {

@@ -94,6 +94,10 @@ class ImportLedger {
     // on a new session when the ledger's was lost; raised when that fails.
     std::optional<RecordPosition> PositionOf(const std::string& runId);
     static std::string NewWriter();
+    // Moves a record's offset back from `from` (left inside an entry by an
+    // earlier version) to the start of that entry.
+    void Rewind(const std::string& runId, std::uint64_t from, std::uint64_t to,
+                std::uint64_t prefixHash);
     void Finish(const std::string& runId, std::int32_t result);
     void Forget(const std::string& runId);
     const std::string& Unreachable() const { return unreachable_; }

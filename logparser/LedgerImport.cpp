@@ -13,6 +13,7 @@
 #include "DUVEzo/LogParser.h"
 #include "ImportLedger.h"
 #include "ParserState.h"
+#include "UsageLogReader.h"
 
 namespace DUVEzo {
 namespace {
@@ -38,6 +39,31 @@ std::optional<ImportKey> KeyOf(const ParseRequest& r) {
     }
     return MakeKey(HashText(head.Digest()), r.ReportName, r.date, r.webURL, r.ListName,
                    r.RootFolderName, r.Type);
+}
+
+// Where the entry that holds offset starts, when offset lies inside an
+// entry the log now holds whole; none when offset is where an entry starts,
+// or the walk from the start fails before it.
+std::optional<ResumePoint> EntryAround(const std::string& path, std::uint64_t offset) {
+    UsageLogReader reader;
+    if (reader.OpenLog(path) != UsageLogReader::kOpened) {
+        return std::nullopt;
+    }
+    UsageLogEntryView entry;
+    std::uint64_t start = 0;
+    while (reader.Position() < offset) {
+        start = reader.Position();
+        if (reader.NextEntry(entry) != UsageLogReader::kEntry) {
+            return std::nullopt;
+        }
+    }
+    const bool between = reader.Position() == offset;
+    reader.CloseLog();
+    FilePrefixHash prefix;
+    if (between || !prefix.Open(path) || !prefix.HashTo(start)) {
+        return std::nullopt;
+    }
+    return ResumePoint{start, prefix.Digest()};
 }
 
 }  // namespace
@@ -145,6 +171,15 @@ std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const Import
         from = {};
         past.reset();
         result = Run(from, &record, request);
+    } else if (past && IsBadEntry(ToParseResult(result)) && stored.rowsStored == 0 &&
+               stored.nextOffset == past->nextOffset) {
+        // An earlier version recorded the end of a half-written entry as the
+        // place to go on: the entry is whole now, and goes in from its start.
+        if (const std::optional<ResumePoint> around = EntryAround(request.filePath, from.offset)) {
+            book.Rewind(runId, from.offset, around->offset, around->prefixHash);
+            from = *around;
+            result = Run(from, &record, request);
+        }
     }
     if (LogWasNotOpened(ToParseResult(result))) {
         if (fresh) {

@@ -188,6 +188,43 @@ TEST_P(LedgerTest, AnEarlierLedgerIsWidenedInPlaceAndItsRecordsHold) {
               1);
 }
 
+// The earlier version recorded the end of a half-written last entry as the
+// place to go on, and every later run failed there: once the entry is whole
+// it goes in from its start, and the log goes on.
+TEST_P(LedgerTest, AnOffsetRecordedInsideAnEntryGoesOnFromThatEntry) {
+    const std::string whole = logtest::Encode(Visits(0, 5));
+    const std::string more = logtest::Encode(Visits(5, 2));
+    const std::string half = whole + more.substr(0, 20);
+    logtest::WriteFile(log_, half);
+    DUVEzo::Xxh64 all;
+    all.Update(half.data(), half.size());
+    {
+        Data::AdoConnection c(db_);
+        ASSERT_TRUE(c.Open());
+        DUVEzo::LogParser first;
+        first.SetFarmFile(dir_.File("farm.json"));
+        logtest::WriteFile(dir_.File("none.log"), logtest::Encode(Visits(9, 1)));
+        ASSERT_EQ(first.Import(Request(dir_.File("none.log"))), 1);  // makes the ledger
+        c.Execute(
+            "INSERT INTO kolve_imported_logs (log_path, log_size, content_hash, report,"
+            " import_date, web_url, list_name, root_folder, import_type, result, rows_added,"
+            " imported_at, run_id, head_hash, head_length, next_offset, rows_stored,"
+            " prefix_hash) VALUES (?, ?, ?, 'List Visits', '2026-12-22',"
+            " 'http://portal/sites/a', 'Tasks', 'Lists/Tasks', 1, 1, 5,"
+            " '2026-12-22T10:00:00.000Z', 'earlier', ?, ?, ?, 5, ?)",
+            {log_, std::to_string(half.size()), DUVEzo::HashText(all.Digest()),
+             DUVEzo::HashText(all.Digest()), std::to_string(half.size()),
+             std::to_string(half.size()), DUVEzo::HashText(all.Digest())});
+    }
+    logtest::WriteFile(log_, whole + more);
+    DUVEzo::LogParser parser;
+    parser.SetFarmFile(dir_.File("farm.json"));
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    EXPECT_EQ(parser.RowsAdded(), 2u);
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    EXPECT_TRUE(parser.LastImport().alreadyImported);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LedgerTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
