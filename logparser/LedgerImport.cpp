@@ -85,6 +85,7 @@ std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSe
         }
         reachable = ledger->Open();
     } catch (const std::exception& e) {
+        ledger.reset();  // the next import looks at the table afresh
         if (stores) {
             lastImport.unrecorded = e.what();
             Show(PrintableName(request.filePath) +
