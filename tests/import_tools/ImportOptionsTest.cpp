@@ -41,3 +41,28 @@ TEST(ImportOptions, MessagesQuoteLittleOfAnInput) {
         EXPECT_NE(error.find("bytes)"), std::string::npos) << error.substr(0, 300);
     }
 }
+
+// How long a locked database is waited for, and whether a log being
+// imported is waited for at all.
+TEST(ImportOptions, BusyTimeoutAndNoWait) {
+    const std::vector<std::string> base = {"--report", "R",     "--db",   "x.db",   "--date",
+                                           "d",        "--web", "w",      "--list", "l",
+                                           "--folder", "f",     "--type", "3",      "a.log"};
+    auto with = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> line = base;
+        line.insert(line.end(), more.begin(), more.end());
+        return ParseOptions(line);
+    };
+    ASSERT_TRUE(with({}).options);
+    EXPECT_EQ(with({}).options->busyTimeout, 30u);
+    EXPECT_FALSE(with({}).options->noWait);
+    const auto set = with({"--busy-timeout", "0", "--no-wait"});
+    ASSERT_TRUE(set.options) << set.error;
+    EXPECT_EQ(set.options->busyTimeout, 0u);
+    EXPECT_TRUE(set.options->noWait);
+    for (const char* bad : {"x", "-1", "", "1.5"}) {
+        const auto parsed = with({"--busy-timeout", bad});
+        EXPECT_FALSE(parsed.options) << bad;
+        EXPECT_NE(parsed.error.find("--busy-timeout"), std::string::npos) << parsed.error;
+    }
+}
