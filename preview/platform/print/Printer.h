@@ -1,10 +1,10 @@
 // The printer: a drawing surface writing a PDF (a file of the host's, or a
-// system queue's job), or a recording-only printer that writes nothing. Drawing is replayed
-// at once as vectors; a sheet is started only when something is drawn on it,
-// so a NewPage that nothing follows adds no sheet. A queue's job is drawn
-// into a private PDF and handed to the spooler at EndDoc, so a job the
-// system refuses fails there, with its reason. Failures raise
-// PlatformError 482 (the job) or 380 (a setting).
+// system queue's job), or a recording-only printer that writes nothing.
+// Drawing is written at once as vectors; a sheet is started only when
+// something is drawn on it, so a NewPage that nothing follows adds no sheet.
+// A queue's job is drawn into a private PDF and handed to the spooler at
+// EndDoc, so a job the system refuses fails there, with its reason.
+// Failures raise PlatformError 482 (the job) or 380 (a setting).
 #pragma once
 
 #include <QString>
