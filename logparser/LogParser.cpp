@@ -75,6 +75,10 @@ void LogParser::Dispose() {
     }
 }
 
+void LogParser::RequestStop() {
+    impl_->stopRequested = true;
+}
+
 void LogParser::SetMessageHandler(MessageHandler handler) {
     impl_->message = std::move(handler);
 }
@@ -140,6 +144,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
     const std::string& webURL = request.webURL;
     rowsAdded = 0;
     badEntryAt = 0;
+    stopRequested = false;
     stored = {from.offset, 0, from.prefixHash};
     inFlight.reset();
     auto show = [this](std::string_view text) { Show(text); };
@@ -295,6 +300,10 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
                 progress(chunk.position, logSize, entries, rowsAdded);
             }
             queue.Recycle(std::move(chunk));
+            if (more && stopRequested) {
+                result = ToCode(ParseResult::Stopped);
+                more = false;
+            }
         }
         walker.Stop();
         if (result == kDone && progress) {

@@ -16,6 +16,7 @@ ParseResult ToParseResult(std::int32_t code) {
         case -13:
         case -14:
         case -20:
+        case -21:
             return static_cast<ParseResult>(code);
         default:
             return ParseResult::Failed;
@@ -49,6 +50,8 @@ const char* Describe(ParseResult result) {
                    "opened (create it with --init-db)";
         case ParseResult::LogChanged:
             return "the log's first bytes are not those of its recorded import";
+        case ParseResult::Stopped:
+            return "the import was stopped on request; the rows before the stop are stored";
     }
     return "unknown result";
 }

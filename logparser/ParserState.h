@@ -5,6 +5,7 @@
 
 #include <Zorvat/Application/Data.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,7 @@ struct LogParser::Impl {
     std::chrono::milliseconds busyTimeout{30000};
     std::uint64_t rowsAdded = 0;
     std::uint64_t badEntryAt = 0;  // the last Run's bad entry, where it starts
+    std::atomic<bool> stopRequested{false};
     StoredProgress stored;
     // What the commit asked for last stores, until it is known stored: set
     // while a commit's answer is awaited, and left when none came.

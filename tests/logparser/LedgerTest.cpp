@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, LedgerTest, testing::Values(false, true),
 
 TEST(LedgerDescribe, EveryResultHasItsOwnSentence) {
     std::set<std::string> said;
-    for (const int32_t code : {1, 0, -1, -2, -3, -4, -10, -11, -12, -13, -14}) {
+    for (const int32_t code : {1, 0, -1, -2, -3, -4, -10, -11, -12, -13, -14, -21}) {
         const char* text = KOLVEParser_Describe(code);
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(said.insert(text).second) << code << ": " << text;

@@ -30,6 +30,9 @@ enum class ParseResult : std::int32_t {
     // Inside Import only: the log's bytes before its recorded offset are
     // not those recorded (another log, or this one rewritten).
     LogChanged = -20,
+    // A stop was asked for (RequestStop) during the walk; the rows added
+    // before it are stored, and an Import goes on after them next time.
+    Stopped = -21,
 };
 
 constexpr std::int32_t ToCode(ParseResult result) {
@@ -131,6 +134,11 @@ class KOLVE_PARSER_EXPORT LogParser {
     // nothing stored), except a Type outside 1..3, which stores nothing.
     std::int32_t Import(const ParseRequest& request, const ImportSettings& settings = {});
     const ImportOutcome& LastImport() const;
+
+    // Asks the Parse or Import under way to end after the piece of the walk
+    // it is at, as at a bad entry but with Stopped; from any thread, or from
+    // the progress handler. A request while no call runs is dropped.
+    void RequestStop();
 
     // Where messages go; by default each is one line on standard error.
     void SetMessageHandler(MessageHandler handler);
