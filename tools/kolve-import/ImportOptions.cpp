@@ -27,6 +27,7 @@ enum Option : int {
     kVersion,
     kNoWait,
     kBusyTimeout,
+    kFollow,
 };
 
 const option kOptions[] = {
@@ -47,6 +48,7 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {"no-wait", no_argument, nullptr, kNoWait},
     {"busy-timeout", required_argument, nullptr, kBusyTimeout},
+    {"follow", no_argument, nullptr, kFollow},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -144,6 +146,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                                 : o.noWait) = true;
             continue;
         }
+        if (option == kFollow) {
+            o.follow = true;
+            continue;
+        }
         const std::string name = std::string("--") + kOptions[index].name;
         const std::string value = optarg;
         // "--report --log x": a value that is the next option is missing.
@@ -185,6 +191,17 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     if (o.logs.empty()) {
         return Fail("no log given: use --log FILE or name files or folders");
     }
+    if (o.follow) {
+        // A forced import would start each log again at every change; one
+        // log is taken at a time, as it is written.
+        if (o.logs.size() != 1) {
+            return Fail("--follow takes one log or one folder");
+        }
+        if (o.force || seen.contains(kJobs)) {
+            return Fail(std::string("--follow cannot be used with ") +
+                        (o.force ? "--force" : "--jobs"));
+        }
+    }
     return {o, ""};
 }
 
@@ -198,6 +215,7 @@ std::string ResultCodesText() {
         ParseResult::LogTooLarge,    ParseResult::LogEmpty,         ParseResult::LogNotMapped,
         ParseResult::EntryTooLong,   ParseResult::NoCarriageReturn, ParseResult::NoLineFeed,
         ParseResult::LengthMismatch, ParseResult::TableNotOpen,     ParseResult::LogChanged,
+        ParseResult::Stopped,
     };
     std::string text = "Result codes:\n";
     for (ParseResult code : kCodes) {
@@ -215,6 +233,7 @@ std::string HelpText() {
                    --list NAME --folder PATH --type N [--farm FILE] [--init-db]
                    [--log FILE ...] [PATH ...] [--force] [--quiet] [--no-wait]
                    [--busy-timeout S]
+       kolve-import --follow [the same options] LOG|FOLDER
 
 Imports SharePoint usage logs into a report table of the report database.
 
@@ -239,6 +258,8 @@ Imports SharePoint usage logs into a report table of the report database.
                   nothing added) instead of waiting to take what it leaves
   --busy-timeout S  wait at most S seconds (default 30) for an SQLite database
                   that another program holds locked; then the import fails
+  --follow        import one log or folder, then keep importing what is
+                  written to it until stopped (see below)
   --help          this text
   --version       the version of kolve-import
 
@@ -258,6 +279,16 @@ so a renamed or rotated log, or a copy, adds nothing. Two importers of one log
 never both store a batch: the second waits for the first and takes what is
 left. An import that cannot be recorded does not take place (exit status 1).
 
+With --follow, the log (or the folder's *.log files) is imported, then watched:
+new whole entries are imported within a second of being written, a log that
+appears (a rotation: usage.log renamed usage.log.1 and a new usage.log made) is
+taken up, and a log renamed away is first imported to its end. Each import
+that adds rows or fails writes "PATH<TAB>RESULT<TAB>NOTE"; a last entry still
+being written is no failure and is taken once whole. SIGTERM or Ctrl-C ends
+the import under way with its rows stored (result -21, the next run goes on)
+and the run with status 0. A log with a bad entry is not followed further. See
+examples/systemd/kolve-import-follow.service for a service.
+
 The farm file tells under which names the site is reached, so that entries
 logged under any of them are kept. Without one, only the binding
 ":PORT:HOST" of --web is known (said as a warning), and the entries logged
@@ -274,7 +305,9 @@ metabase entry of its iisInstanceId. See docs/farm-file.md.
 
 )" + ResultCodesText() +
            R"(
-Exit status: 0 when every result is 1, 1 otherwise, 2 for a usage error.
+Exit status: 0 when every result is 1, 1 otherwise, 2 for a usage error. With
+--follow: 0 when stopped by a signal, 1 when it cannot go on (the folder gone,
+nothing can be imported).
 )";
 }
 

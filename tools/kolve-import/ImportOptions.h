@@ -24,6 +24,7 @@ struct ImportOptions {
     bool force = false;
     bool noWait = false;        // skip a log another importer is importing
     unsigned busyTimeout = 30;  // seconds to wait for a database another holds
+    bool follow = false;        // one log or folder, imported as it is written until stopped
     bool help = false;
     bool version = false;
     unsigned jobs = 0;  // 0: the number of cores, at most the number of logs

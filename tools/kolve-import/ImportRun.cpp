@@ -35,6 +35,8 @@ namespace Data = Zorvat::Application::Data;
 constexpr std::int32_t kDone = DUVEzo::ToCode(DUVEzo::ParseResult::Done);
 constexpr std::int32_t kFailed = DUVEzo::ToCode(DUVEzo::ParseResult::Failed);
 
+}  // namespace
+
 // A name as the several-logs output writes it: a tab or a line break in it
 // would split its line, so control bytes and the backslash are C escapes.
 std::string OutputName(const std::string& path) {
@@ -91,8 +93,6 @@ bool CreateSchema(const std::string& database, std::chrono::milliseconds busyTim
     }
 }
 
-// The warnings, then what stops the run before it imports: the note each
-// log's line then carries.
 std::optional<std::string> SaidBeforeImport(const ImportOptions& options, MessageLines& messages) {
     for (const std::string& warning : RunWarnings(options)) {
         messages.Write("warning: " + warning);
@@ -103,8 +103,6 @@ std::optional<std::string> SaidBeforeImport(const ImportOptions& options, Messag
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 int RunImports(const ImportOptions& options, const RunStreams& streams) {
     ProgressMeter meter(streams.err, streams.errIsTerminal && !options.quiet);

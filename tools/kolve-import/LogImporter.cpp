@@ -76,6 +76,9 @@ LogImporter::LogImporter(const ImportOptions& options, RunShared& shared, Progre
     parser_.SetProgressHandler(
         [this](std::uint64_t done, std::uint64_t total, std::uint64_t entries, std::uint64_t rows) {
             meter_.Update({done, total, entries, rows});
+            if (stopAsked_ && stopAsked_()) {
+                parser_.RequestStop();
+            }
         });
 }
 
@@ -96,6 +99,7 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
     meter_.Erase();
     const DUVEzo::ImportOutcome& done = parser_.LastImport();
     outcome.rowsAdded = done.rowsStored;
+    outcome.badEntryAt = done.badEntryAt;
     if (!done.unreachable.empty()) {
         ReportUnreachable(done.unreachable);
     }
@@ -111,14 +115,16 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
         return outcome;
     }
     if (done.alreadyImported) {
-        messages_.Write(name + ": already imported on " + done.importedAt + " (" +
-                        std::to_string(done.rowsBefore) +
-                        " rows); nothing added. Use --force to import it again.");
+        if (!stillWritten_) {
+            messages_.Write(name + ": already imported on " + done.importedAt + " (" +
+                            std::to_string(done.rowsBefore) +
+                            " rows); nothing added. Use --force to import it again.");
+        }
         outcome.note = "already imported, nothing added";
         outcome.skipped = true;
         return outcome;
     }
-    if (done.resumed) {
+    if (done.resumed && !stillWritten_) {
         messages_.Write(name + ": went on from byte " + std::to_string(done.resumedFrom) +
                         " where the import of " + done.importedAt + " had stored " +
                         std::to_string(done.rowsBefore) + " rows");
@@ -131,7 +137,9 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
                        std::to_string(outcome.rowsAdded + *done.rowsInDoubt) +
                        " if the last batch was committed";
     }
-    if (outcome.result != kDone) {
+    const DUVEzo::ParseResult r = DUVEzo::ToParseResult(outcome.result);
+    if (outcome.result != kDone &&
+        !(stillWritten_ && (DUVEzo::IsBadEntry(r) || r == DUVEzo::ParseResult::Stopped))) {
         Explain(path, name, outcome.result, outcome.note);
     }
     return outcome;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,9 +46,10 @@ struct RunShared {
 // What became of one log.
 struct FileOutcome {
     std::int32_t result = DUVEzo::ToCode(DUVEzo::ParseResult::Failed);
-    std::uint64_t rowsAdded = 0;  // stored by this import, as counted at the commits
-    bool skipped = false;         // nothing done: no summary line
-    std::string note;             // for the log's output line
+    std::uint64_t rowsAdded = 0;   // stored by this import, as counted at the commits
+    bool skipped = false;          // nothing done: no summary line
+    std::string note;              // for the log's output line
+    std::uint64_t badEntryAt = 0;  // results -10..-13: where the bad entry starts
 };
 
 // Imports logs one at a time with one parser (and so one connection to the
@@ -61,10 +63,18 @@ class LogImporter {
     // label names the log in the progress line.
     FileOutcome Import(const std::string& path, const std::string& label);
 
-  private:
+    // For a log imported again each time it grows: no "went on" or "already
+    // imported" at every import, and a bad entry's or a stop's result left
+    // to the caller to explain (the entry may not be wholly written yet).
+    void ForLogsStillWritten() { stillWritten_ = true; }
+    // Asked as an import goes on: true ends it after its piece of the walk,
+    // its rows stored (result Stopped).
+    void SetStopCheck(std::function<bool()> asked) { stopAsked_ = std::move(asked); }
     // stored: what the note says of the rows.
     void Explain(const std::string& path, const std::string& name, std::int32_t result,
                  const std::string& stored);
+
+  private:
     void ReportUnreachable(const std::string& why);
 
     const ImportOptions& options_;
@@ -72,6 +82,8 @@ class LogImporter {
     ProgressMeter& meter_;
     DUVEzo::LogParser parser_;
     std::atomic<bool>& unreachableReported_;
+    bool stillWritten_ = false;
+    std::function<bool()> stopAsked_;
 };
 
 }  // namespace KolveImport

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineTuning.h"
+#include "Follow.h"
 #include "ImportOptions.h"
 #include "ImportRun.h"
 
@@ -28,8 +29,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        return KolveImport::RunImports(*parsed.options,
-                                       {std::cout, stderr, ::isatty(STDERR_FILENO) == 1});
+        const KolveImport::RunStreams streams{std::cout, stderr, ::isatty(STDERR_FILENO) == 1};
+        return parsed.options->follow ? KolveImport::FollowImports(*parsed.options, streams)
+                                      : KolveImport::RunImports(*parsed.options, streams);
     } catch (const std::exception& e) {
         std::cerr << "kolve-import: " << e.what() << "\n";
         return 1;

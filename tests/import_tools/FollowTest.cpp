@@ -1,0 +1,367 @@
+// kolve-import --follow: a log written entry by entry, rotated, then the run
+// stopped ends with the rows of a clean import of the same bytes, each once,
+// and the counts its lines said are the rows stored.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <UsageLogGenerator.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "ToolRunner.h"
+
+namespace fs = std::filesystem;
+namespace Gen = UsageLogGen;
+using namespace import_tools_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A generated log's bytes and where each entry starts.
+struct Log {
+    std::string bytes;
+    std::vector<std::size_t> starts;  // and the end, last
+
+    Log(const std::string& path, std::uint64_t entries, std::uint64_t seed) {
+        Gen::Generator({entries, seed, {}}).WriteFile(path);
+        bytes = ReadAll(path);
+        for (std::size_t at = 0; at + 8 <= bytes.size();) {
+            starts.push_back(at);
+            // TotalLength, little-endian at byte 6 of the entry.
+            at += static_cast<unsigned char>(bytes[at + 6]) |
+                  static_cast<unsigned char>(bytes[at + 7]) << 8;
+        }
+        starts.push_back(bytes.size());
+    }
+    std::size_t Entries() const { return starts.size() - 1; }
+    // The bytes of entries [first, last).
+    std::string Span(std::size_t first, std::size_t last) const {
+        return bytes.substr(starts[first], starts[last] - starts[first]);
+    }
+};
+
+void Append(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A kolve-import run in the background, its output in files.
+class Running {
+  public:
+    Running(const std::vector<std::string>& args, const std::string& folder)
+        : out_(folder + "/follow.out"), err_(folder + "/follow.err") {
+        std::vector<std::string> argv{ToolPath("kolve-import").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            throw std::runtime_error("fork failed");
+        }
+        if (pid_ == 0) {
+            std::vector<char*> pointers;
+            for (std::string& a : argv) {
+                pointers.push_back(a.data());
+            }
+            pointers.push_back(nullptr);
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || o < 0 || e < 0) {
+                _exit(127);
+            }
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            ::execv(pointers[0], pointers.data());
+            _exit(127);
+        }
+    }
+    ~Running() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Sends the signal and gives the exit status; -1 when it did not exit
+    // of itself within a generous limit.
+    ToolResult Stop(int signal) {
+        ::kill(pid_, signal);
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                status = -1;
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        pid_ = -1;
+        ToolResult r;
+        r.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadAll(out_);
+        r.err = ReadAll(err_);
+        return r;
+    }
+    std::string Err() const { return ReadAll(err_); }
+
+  private:
+    std::string out_;
+    std::string err_;
+    pid_t pid_ = -1;
+};
+
+class Follow : public ::testing::TestWithParam<bool> {
+  public:
+    void SetUp() override {
+        if (GetParam()) {
+            if (PostgresDatabase::ServerUri().empty()) {
+                GTEST_SKIP() << "KOLVE_PG_URI not set";
+            }
+            pg_ = std::make_unique<PostgresDatabase>("follow");
+            db_ = pg_->Uri();
+        } else {
+            db_ = dir_ / "followed.db";
+        }
+        farm_ = dir_ / "farm.json";
+        Gen::WriteFarmFile(farm_);
+        fs::create_directory(logs_);
+    }
+    std::vector<std::string> Args(const std::string& db, std::vector<std::string> more) const {
+        std::vector<std::string> args = {
+            "--report",       "List Visits", "--db",    db,         "--date", "2026-12-22", "--web",
+            "http://portal/", "--list",      "Tasks",   "--folder", "",       "--type",     "3",
+            "--farm",         farm_,         "--quiet", "--init-db"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        if (pg_) {
+            for (const auto& r : pg_->Query(kRowsQuery)) {
+                rows.push_back(r[0].value_or(""));
+            }
+        } else {
+            rows = SqliteColumn(db_, kRowsQuery);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    long long Count() const {
+        return pg_ ? pg_->Count("tblList_Accessed_Items")
+                   : SqliteCount(db_, "tblList_Accessed_Items");
+    }
+    // The rows a clean import of these files gives, into SQLite: of copies,
+    // which the run does not hold locked while it imports the files.
+    std::vector<std::string> Clean(const std::vector<std::string>& files) {
+        const std::string db = dir_ / ("clean" + std::to_string(++cleans_) + ".db");
+        std::vector<std::string> copies;
+        for (const std::string& file : files) {
+            copies.push_back(dir_ / ("copy" + std::to_string(++cleans_) + ".log"));
+            fs::copy_file(file, copies.back());
+        }
+        const ToolResult r = RunTool("kolve-import", Args(db, copies));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> rows = SqliteColumn(db, kRowsQuery);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    // The rows of a clean import of these bytes as one log.
+    std::size_t CleanCount(const std::string& bytes) {
+        const std::string file = dir_ / ("part" + std::to_string(++cleans_) + ".log");
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        return Clean({file}).size();
+    }
+    // Waits until the followed database holds that many rows (the run has
+    // imported so far), or says how many it holds.
+    ::testing::AssertionResult Reaches(std::size_t rows, const Running& run) const {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        long long now = -1;
+        while (std::chrono::steady_clock::now() < end) {
+            now = Count();
+            if (now >= static_cast<long long>(rows)) {
+                return now == static_cast<long long>(rows)
+                           ? ::testing::AssertionSuccess()
+                           : ::testing::AssertionFailure() << now << " rows, not " << rows;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return ::testing::AssertionFailure() << now << " rows, not " << rows << "\n" << run.Err();
+    }
+
+    TempFolder dir_{"follow"};
+    std::string logs_ = dir_ / "logs";
+    std::string db_;
+    std::unique_ptr<PostgresDatabase> pg_;
+    std::string farm_;
+    int cleans_ = 0;
+};
+
+TEST_P(Follow, EntriesWrittenOneByOneAndRotatedAreStoredOnce) {
+    const Log a(dir_ / "a.log", 100, 21);
+    const Log b(dir_ / "b.log", 50, 22);
+    const std::string live = logs_ + "/usage.log";
+    const std::string rotated = logs_ + "/usage.log.1";
+    // A few entries: a log far shorter than its identity's 64 KiB, which
+    // each import finds longer.
+    std::size_t next = 3;
+    Append(live, a.Span(0, next));
+    Running run(Args(db_, {"--follow", logs_}), dir_.Path());
+    ASSERT_TRUE(Reaches(CleanCount(a.Span(0, next)), run));
+
+    // One entry at a time, some while an import runs.
+    for (const std::size_t stop = next + 40; next < stop; ++next) {
+        Append(live, a.Span(next, next + 1));
+        std::this_thread::sleep_for(next % 4 == 0 ? 120ms : 5ms);
+    }
+    // Entries written in two pieces, imported between them: what comes
+    // before is stored, the first piece waits. Cut inside the header, and
+    // after it.
+    for (const std::size_t cut : {std::size_t{20}, std::size_t{0}}) {
+        const std::string split = a.Span(next + 10, next + 11);
+        const std::size_t at = cut != 0 ? cut : split.size() / 2;
+        Append(live, a.Span(next, next + 10) + split.substr(0, at));
+        next += 10;
+        ASSERT_TRUE(Reaches(CleanCount(a.Span(0, next)), run)) << "cut at " << at;
+        Append(live, split.substr(at));
+        ++next;
+        ASSERT_TRUE(Reaches(CleanCount(a.Span(0, next)), run)) << "cut at " << at;
+    }
+
+    // Rotation: the writer ends the old log, a new one is made under the name.
+    fs::rename(live, rotated);
+    Append(rotated, a.Span(next, next + 5));
+    std::size_t nextB = 1;
+    Append(live, b.Span(0, nextB));
+    for (const std::size_t stop = nextB + 30; nextB < stop; ++nextB) {
+        Append(live, b.Span(nextB, nextB + 1));
+        std::this_thread::sleep_for(nextB % 5 == 0 ? 100ms : 5ms);
+    }
+    const std::vector<std::string> clean = Clean({rotated, live});
+    ASSERT_TRUE(Reaches(clean.size(), run));
+
+    const ToolResult r = run.Stop(SIGTERM);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = Rows();
+    EXPECT_EQ(rows, clean);
+    EXPECT_EQ(r.RowsSaid(), rows.size()) << r.out;
+}
+
+// A whole entry that is malformed is a failure, said once: that log is
+// followed no further, the others still are, and the run still ends with 0.
+TEST_P(Follow, ABadEntryEndsThatLogOnly) {
+    const Log a(dir_ / "a.log", 400, 24);
+    const Log b(dir_ / "b.log", 400, 25);
+    const std::string bad = logs_ + "/a.log";
+    const std::string good = logs_ + "/b.log";
+    const std::size_t firstA = 300;
+    const std::size_t firstB = 300;
+    Append(bad, a.Span(0, firstA));
+    Append(good, b.Span(0, firstB));
+    Running run(Args(db_, {"--follow", logs_}), dir_.Path());
+    const std::size_t before = CleanCount(a.Span(0, firstA));
+    ASSERT_TRUE(Reaches(before + CleanCount(b.Span(0, firstB)), run));
+
+    std::string broken = a.Span(firstA, firstA + 1);
+    broken[36] = 'x';  // no CR after the header: -11
+    Append(bad, broken + a.Span(firstA + 1, firstA + 20));
+    Append(good, b.Span(firstB, firstB + 20));
+    const std::vector<std::string> clean = Clean({good});
+    ASSERT_TRUE(Reaches(before + clean.size(), run));
+    Append(bad, a.Span(firstA + 20, firstA + 40));
+    Append(good, b.Span(firstB + 20, firstB + 40));
+    const std::size_t goodRows = Clean({good}).size();
+    ASSERT_TRUE(Reaches(before + goodRows, run));
+
+    const ToolResult r = run.Stop(SIGTERM);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::size_t failures = 0;
+    for (const std::string& line : r.OutLines()) {
+        failures += line.starts_with(bad + "\t-11\t") ? 1 : 0;
+    }
+    EXPECT_EQ(failures, 1u) << r.out;
+    EXPECT_NE(r.err.find("not followed further"), std::string::npos) << r.err;
+    EXPECT_EQ(r.RowsSaid(), Rows().size()) << r.out;
+}
+
+// A stop during the first import or while idle: exit 0, and what was
+// stored is whole (a rerun takes the rest, nothing twice).
+TEST_P(Follow, SigtermOrCtrlCEndsTheRunWithEveryStoredRowOnce) {
+    // Long enough that a stop at once comes during the first import.
+    const Log a(dir_ / "a.log", 100000, 23);
+    const std::string live = logs_ + "/usage.log";
+    Append(live, a.bytes);
+    const std::vector<std::string> clean = Clean({live});
+    int runs = 0;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const bool idle : {false, true}) {
+            SCOPED_TRACE(std::string(signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                         (idle ? " while idle" : " during the first import"));
+            if (pg_) {
+                pg_->Execute(
+                    "DROP TABLE IF EXISTS \"tblList_Accessed_Items\", kolve_imported_logs");
+            } else {
+                db_ = dir_ / ("stopped" + std::to_string(++runs) + ".db");
+            }
+            Running run(Args(db_, {"--follow", live}), dir_.Path());
+            // Made its tables (Count is -1 before): it has started and takes
+            // signals as requests to stop. Idle: every row stored.
+            const long long until = idle ? static_cast<long long>(clean.size()) : 0;
+            const auto end = std::chrono::steady_clock::now() + 60s;
+            while (Count() < until && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(1ms);
+            }
+            const ToolResult r = run.Stop(signal);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.RowsSaid(), static_cast<std::uint64_t>(Count())) << r.out;
+            const ToolResult rerun = RunTool("kolve-import", Args(db_, {live}));
+            EXPECT_EQ(rerun.status, 0) << rerun.err;
+            EXPECT_EQ(Rows(), clean);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Follow, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
+
+TEST(FollowOptions, OneLogOrFolderAndNoForcedImports) {
+    TempFolder dir("follow-options");
+    const std::vector<std::string> base = {
+        "--report",      "List Visits", "--db", dir / "r.db", "--date", "d",      "--web",
+        "http://portal", "--list",      "",     "--folder",   "",       "--type", "3",
+        "--follow"};
+    const struct {
+        std::vector<std::string> more;
+        const char* said;
+    } cases[] = {
+        {{dir / "a.log", dir / "b.log"}, "--follow takes one log or one folder"},
+        {{"--force", dir / "a.log"}, "--follow cannot be used with --force"},
+        {{"--jobs", "2", dir / "a.log"}, "--follow cannot be used with --jobs"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const ToolResult r = RunTool("kolve-import", args);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+#include "Follow.h"
+
+#include <DUVEzo/LogParser.h>
+
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "FolderWatch.h"
+#include "LogImporter.h"
+#include "LogTail.h"
+#include "ProgressMeter.h"
+#include "StopSignals.h"
+
+namespace KolveImport {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Writes that come together are imported together; a writer's burst costs
+// one import, and a new entry waits at most this long before its import.
+constexpr milliseconds kSettle{250};
+// A failure that may pass (the database, a lock) is tried again, less
+// often the longer it lasts.
+constexpr milliseconds kFirstRetry{1000};
+constexpr milliseconds kLastRetry{60000};
+
+constexpr std::int32_t kDone = DUVEzo::ToCode(DUVEzo::ParseResult::Done);
+
+// What is followed: a folder's *.log files, or one name in a folder.
+struct Target {
+    std::string folder;
+    std::string name;  // empty: every *.log file
+    bool Matches(const std::string& file) const {
+        return name.empty() ? fs::path(file).extension() == ".log" : file == name;
+    }
+};
+
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FileId&) const = default;
+};
+
+std::optional<FileId> RegularFileId(const std::string& path, off_t* size = nullptr) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    if (size != nullptr) {
+        *size = st.st_size;
+    }
+    return FileId{st.st_dev, st.st_ino};
+}
+
+// A log is known by its file, not its name: renamed away by a rotation, it
+// is still imported to its end under its new name.
+struct FollowedLog {
+    std::string name;
+    std::optional<Clock::time_point> due;
+    Clock::time_point lastEnd{};
+    Clock::duration retry{};
+    bool said = false;       // its first import has written its line
+    bool abandoned = false;  // a bad entry: nothing after it can be imported
+};
+
+// What a run says: each log's output line and summary, and its messages.
+struct Said {
+    const ImportOptions& options;
+    const RunStreams& streams;
+    MessageLines& messages;
+
+    void Outcome(const std::string& path, const FileOutcome& outcome) const {
+        streams.out << OutputName(path) << "\t" << outcome.result << "\t" << outcome.note << "\n";
+        streams.out.flush();
+        if (!options.quiet) {
+            messages.Write(path + ": result " + std::to_string(outcome.result) + ", " +
+                           outcome.note);
+        }
+    }
+};
+
+class Follower {
+  public:
+    Follower(const Target& target, LogImporter& importer, const Said& said)
+        : target_(target), importer_(importer), said_(said) {}
+
+    // Every file followed or to follow, imported at once (daily logs are
+    // named by date: name order is time order).
+    void LookAtAll() {
+        std::error_code ec;
+        std::vector<std::string> names;
+        for (fs::directory_iterator it(target_.folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            names.push_back(it->path().filename().string());
+        }
+        const Clock::time_point now = Clock::now();
+        for (const std::string& name : names) {
+            Written(name, now);
+        }
+        for (auto& [id, log] : logs_) {
+            Schedule(log, now);
+        }
+    }
+
+    // False when the folder is gone.
+    bool Take(const std::vector<FolderChange>& changes) {
+        const Clock::time_point now = Clock::now();
+        for (const FolderChange& change : changes) {
+            switch (change.kind) {
+                case FolderChange::Kind::Written:
+                    Written(change.name, now + kSettle);
+                    break;
+                case FolderChange::Kind::Gone:
+                    // Looked at once more: renamed within the folder, it is
+                    // found under its new name by then; else forgotten.
+                    for (auto& [id, log] : logs_) {
+                        if (log.name == change.name) {
+                            Schedule(log, now);
+                        }
+                    }
+                    break;
+                case FolderChange::Kind::Overflow:
+                    LookAtAll();
+                    break;
+                case FolderChange::Kind::FolderGone:
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Imports the logs that are due, in name order, until a stop is asked for.
+    void ImportDue(StopSignals& stop) {
+        const Clock::time_point now = Clock::now();
+        ImportInNameOrder([&](const FollowedLog& log) { return log.due && *log.due <= now; },
+                          &stop);
+    }
+
+    // At a stop: what was written to the logs already taken up, without
+    // waiting; a log not yet taken up waits for the next run.
+    void ImportWritten() {
+        ImportInNameOrder(
+            [](const FollowedLog& log) {
+                return log.due && log.said && log.retry == Clock::duration{};
+            },
+            nullptr);
+    }
+
+    // How long nothing is due: -1 for ever, else milliseconds for poll.
+    int Timeout() const {
+        std::optional<Clock::time_point> next;
+        for (const auto& [id, log] : logs_) {
+            if (log.due && (!next || *log.due < *next)) {
+                next = log.due;
+            }
+        }
+        if (!next) {
+            return -1;
+        }
+        const auto wait = std::chrono::ceil<milliseconds>(*next - Clock::now()).count();
+        return static_cast<int>(std::clamp<decltype(wait)>(wait, 0, kLastRetry.count()));
+    }
+
+  private:
+    using Logs = std::map<FileId, FollowedLog>;
+
+    template <typename Wanted>
+    void ImportInNameOrder(const Wanted& wanted, StopSignals* stop) {
+        std::vector<Logs::iterator> chosen;
+        for (auto it = logs_.begin(); it != logs_.end(); ++it) {
+            if (wanted(it->second)) {
+                chosen.push_back(it);
+            }
+        }
+        std::sort(chosen.begin(), chosen.end(),
+                  [](const auto& a, const auto& b) { return a->second.name < b->second.name; });
+        for (const Logs::iterator it : chosen) {
+            if (stop != nullptr && stop->Requested()) {
+                return;
+            }
+            ImportNow(it);
+        }
+    }
+
+    void ImportNow(Logs::iterator it) {
+        FollowedLog& log = it->second;
+        log.due.reset();
+        const std::string path = (fs::path(target_.folder) / log.name).string();
+        off_t size = 0;
+        if (RegularFileId(path, &size) != it->first) {
+            logs_.erase(it);  // gone, or another file has its name
+            return;
+        }
+        if (size > 0 && !log.abandoned) {
+            ImportOne(path, log, static_cast<std::uint64_t>(size));
+        }
+    }
+
+    void Written(const std::string& name, Clock::time_point when) {
+        const std::optional<FileId> id = RegularFileId((fs::path(target_.folder) / name).string());
+        if (!id) {
+            return;
+        }
+        auto it = logs_.find(*id);
+        if (it == logs_.end()) {
+            if (!target_.Matches(name)) {
+                return;
+            }
+            it = logs_.emplace(*id, FollowedLog{}).first;
+        }
+        it->second.name = name;
+        Schedule(it->second, when);
+    }
+
+    static void Schedule(FollowedLog& log, Clock::time_point when) {
+        // Not again at once after an import: its writes since are gathered.
+        when = std::max(when, log.lastEnd + kSettle);
+        if (!log.due || when < *log.due) {
+            log.due = when;
+        }
+    }
+
+    // sizeBefore: the log's size before the import, which saw at least as much.
+    void ImportOne(const std::string& path, FollowedLog& log, std::uint64_t sizeBefore) {
+        FileOutcome outcome;
+        try {
+            outcome = importer_.Import(path, fs::path(path).filename().string());
+        } catch (const std::exception& e) {
+            said_.messages.Write(DUVEzo::PrintableName(path) + ": " + e.what());
+            outcome.note = "not imported: " + std::string(e.what());
+        }
+        log.lastEnd = Clock::now();
+        const DUVEzo::ParseResult result = DUVEzo::ToParseResult(outcome.result);
+        if (DUVEzo::IsBadEntry(result) && EntryCutShort(path, outcome.badEntryAt, sizeBefore)) {
+            // Not a failure while the log is written: taken once whole (the
+            // write that ends it, or came since, brings the import back).
+            outcome.result = kDone;
+            outcome.note = std::to_string(outcome.rowsAdded) + " rows added";
+        }
+        if (result == DUVEzo::ParseResult::Stopped) {
+            outcome.note =
+                std::to_string(outcome.rowsAdded) + " rows added before the stop are stored";
+        }
+        const bool failed = outcome.result != kDone && result != DUVEzo::ParseResult::Stopped;
+        if (failed && DUVEzo::IsBadEntry(result)) {
+            importer_.Explain(path, DUVEzo::PrintableName(path), outcome.result, outcome.note);
+        }
+        if (outcome.result != kDone || !log.said || outcome.rowsAdded > 0) {
+            said_.Outcome(path, outcome);
+            log.said = true;
+        }
+        if (!failed) {
+            log.retry = {};
+        } else if (DUVEzo::IsBadEntry(result) || result == DUVEzo::ParseResult::LogTooLarge) {
+            log.abandoned = true;
+            said_.messages.Write(
+                DUVEzo::PrintableName(path) +
+                ": not followed further: nothing after its bad entry can be imported");
+        } else {
+            log.retry = std::clamp<Clock::duration>(2 * log.retry, kFirstRetry, kLastRetry);
+            log.due = log.lastEnd + log.retry;
+        }
+    }
+
+    Target target_;
+    LogImporter& importer_;
+    const Said& said_;
+    Logs logs_;
+};
+
+}  // namespace
+
+int FollowImports(const ImportOptions& options, const RunStreams& streams) {
+    // Before the importer starts any thread, so every thread has them blocked.
+    StopSignals stop;
+    ProgressMeter meter(streams.err, streams.errIsTerminal && !options.quiet);
+    MessageLines messages(streams.err, meter);
+    RunShared shared(messages);
+    LogImporter importer(options, shared, meter);
+    importer.ForLogsStillWritten();
+    const Said said{options, streams, messages};
+    Target target;
+    const std::string& given = options.logs.front();
+    std::error_code ec;
+    if (fs::is_directory(given, ec)) {
+        target.folder = given;
+    } else {
+        const fs::path path(given);
+        target.folder = path.has_parent_path() ? path.parent_path().string() : ".";
+        target.name = path.filename().string();
+        if (target.name.empty()) {
+            messages.Write("cannot follow " + given + ": no such folder");
+            return 1;
+        }
+    }
+    if (SaidBeforeImport(options, messages) ||
+        (options.initDb &&
+         !CreateSchema(options.database, std::chrono::seconds(options.busyTimeout), messages))) {
+        return 1;
+    }
+    std::optional<FolderWatch> watch;
+    try {
+        // Watched before the first look, so nothing written in between is missed.
+        watch.emplace(target.folder);
+    } catch (const std::system_error& e) {
+        messages.Write(e.what());
+        return 1;
+    }
+    if (!target.name.empty() && !fs::exists(given, ec)) {
+        messages.Write(DUVEzo::PrintableName(given) + " does not exist yet; waiting for it");
+    }
+    // A stop ends a long import (the first of a large log) at its next piece.
+    importer.SetStopCheck([&stop] { return stop.Requested(); });
+    Follower follower(target, importer, said);
+    follower.LookAtAll();
+    std::vector<FolderChange> changes;
+    for (;;) {
+        follower.ImportDue(stop);
+        // Asked for during an import, the signal is read already: poll
+        // would not see it.
+        if (stop.Requested()) {
+            break;
+        }
+        std::array<pollfd, 2> waits = {pollfd{watch->Descriptor(), POLLIN, 0},
+                                       pollfd{stop.Descriptor(), POLLIN, 0}};
+        if (::poll(waits.data(), waits.size(), follower.Timeout()) < 0 && errno != EINTR) {
+            messages.Write(std::string("cannot wait for changes: ") + std::strerror(errno));
+            return 1;
+        }
+        watch->Read(changes);
+        if (!follower.Take(changes)) {
+            messages.Write("the folder " + target.folder + " is gone; nothing more to follow");
+            return 1;
+        }
+    }
+    watch->Read(changes);
+    follower.Take(changes);
+    follower.ImportWritten();
+    return 0;
+}
+
+}  // namespace KolveImport
