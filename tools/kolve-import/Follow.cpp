@@ -268,9 +268,10 @@ class Follower {
             log.retry = {};
         } else if (DUVEzo::IsBadEntry(result) || result == DUVEzo::ParseResult::LogTooLarge) {
             log.abandoned = true;
-            said_.messages.Write(
-                DUVEzo::PrintableName(path) +
-                ": not followed further: nothing after its bad entry can be imported");
+            said_.messages.Write(DUVEzo::PrintableName(path) + ": not followed further: " +
+                                 (DUVEzo::IsBadEntry(result)
+                                      ? "nothing after its bad entry can be imported"
+                                      : "it is too large"));
         } else {
             log.retry = std::clamp<Clock::duration>(2 * log.retry, kFirstRetry, kLastRetry);
             log.due = log.lastEnd + log.retry;
