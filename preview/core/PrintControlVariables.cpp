@@ -16,9 +16,10 @@ void ReleaseWindowsBeforeApplicationEnds() {
 
 void HookApplicationEnd() {
     thread_local bool hooked = false;
-    // Only the user-interface thread's own windows are left when the
+    // Only the user-interface thread's own windows are left when the host's
     // application ends there; Qt's list of hooks is touched on it alone.
-    if (!hooked && QCoreApplication::instance() != nullptr && IsUiThread()) {
+    if (!hooked && QCoreApplication::instance() != nullptr && HostOwnsApplication() &&
+        IsUiThread()) {
         qAddPostRoutine(ReleaseWindowsBeforeApplicationEnds);
         hooked = true;
     }

@@ -111,6 +111,9 @@ bool frmPrintStatus::OpenForJobElsewhere(bool showWindow) {
     if (!showWindow || !Screen::WindowsAreSeen()) {
         return false;
     }
+    // Modal as on one thread, but without a loop of its own: the pages are
+    // drawn on the calling thread meanwhile.
+    Widget().setWindowModality(Qt::ApplicationModal);
     Show();
     if (IsLoaded()) {
         Loaded().Timer1->SetEnabled(false);

@@ -68,6 +68,22 @@ TEST(ThreadedPrints, EveryThreadPrintsTheWholeReportColdAndWarm) {
     }
 }
 
+TEST(ThreadedPrints, WithADisplayTheStatusWindowsShowWhileTheThreadsPrint) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no xvfb-run";
+    }
+    const kolve_test::TempFolder folder("kolve-threads");
+    const std::string command = "env -u QT_QPA_PLATFORM xvfb-run -a " +
+                                std::string(KOLVE_THREADED_HOST) + " 4 " + std::to_string(kRows) +
+                                " '" + folder.Path() + "' --warm >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const int warm = Pages(folder / "warm.pdf");
+    ASSERT_GT(warm, 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Pages(folder / ("report-" + std::to_string(i) + ".pdf")), warm) << "thread " << i;
+    }
+}
+
 TEST(ThreadedPrints, QtSaysNothingOnTheHostsStandardErrorWithoutARuntimeFolder) {
     // The library makes the application here, so it names Qt's runtime
     // folder (under TMPDIR, as Qt would) instead of Qt warning about it.

@@ -44,10 +44,10 @@ PlatformState::~PlatformState() {
 }
 
 void PlatformState::EnsureReleaseHook() {
-    // The hook runs where the application ends, on the user-interface
+    // The hook runs where the host's application ends, on the user-interface
     // thread, and releases that thread's own state; Qt's list of such hooks
-    // is only touched there.
-    if (!releaseHookSet && QCoreApplication::instance() && IsUiThread()) {
+    // is only touched there. The library's own thread releases it itself.
+    if (!releaseHookSet && QCoreApplication::instance() && HostOwnsApplication() && IsUiThread()) {
         qAddPostRoutine(ReleaseOnApplicationExit);
         releaseHookSet = true;
     }

@@ -142,6 +142,12 @@ class UiThread {
         return QThread::currentThread() == thread_;
     }
 
+    bool HostOwns() {
+        Ensure();
+        std::lock_guard lock(mutex_);
+        return !worker_.joinable();
+    }
+
     bool Running() {
         std::lock_guard lock(mutex_);
         return context_ != nullptr && accepting_;
@@ -346,6 +352,10 @@ void EnsureUiThread() {
 
 bool IsUiThread() {
     return TheUiThread().IsCurrent();
+}
+
+bool HostOwnsApplication() {
+    return TheUiThread().HostOwns();
 }
 
 bool UiThreadRunning() {

@@ -23,6 +23,11 @@ void EnsureUiThread();
 // Whether the calling thread is the user-interface thread (making one first).
 bool IsUiThread();
 
+// Whether the application object is the host's: only then does it end while
+// the library is loaded (the library's own is never destroyed), so only then
+// do hooks for its end mean anything.
+bool HostOwnsApplication();
+
 // Runs job on the user-interface thread with the caller's states, and waits
 // for it; a failure it raises is raised again here. On that thread itself the
 // job runs at once.
