@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 
 #include "platform/base/UiThread.h"
-#include "platform/draw/TextMetrics.h"
-#include "platform/print/Printer.h"
 
 namespace KOLVEPreview {
 
@@ -31,7 +29,7 @@ PlatformState& PlatformState::OfRunningThread() {
     return state;
 }
 
-PlatformState::PlatformState() : fonts(std::make_unique<FontCache>()) {
+PlatformState::PlatformState() {
     tState = this;
 }
 
@@ -39,7 +37,6 @@ PlatformState::~PlatformState() {
     while (!slots_.empty()) {
         slots_.pop_back();
     }
-    printers.clear();
     tState = nullptr;
 }
 
@@ -55,13 +52,16 @@ void PlatformState::EnsureReleaseHook() {
 
 void PlatformState::ReleaseQtObjects() {
     releaseHookSet = false;
-    while (!slots_.empty()) {
-        slots_.pop_back();
+    // Newest first; the slots that are dropped go before the lasting ones
+    // let go of their Qt objects.
+    for (auto s = slots_.size(); s-- > 0;) {
+        if (!slots_[s].release) {
+            slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(s));
+        }
     }
-    for (auto& printer : printers) {
-        printer->KillDoc();
+    for (auto s = slots_.size(); s-- > 0;) {
+        slots_[s].release(slots_[s].object.get());
     }
-    fonts->Clear();
     overrideCursorSet = false;
     mousePointer = 0;
 }

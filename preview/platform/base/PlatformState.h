@@ -1,8 +1,8 @@
 // The platform layer's per-thread state: one object per thread, part of the
-// thread's print settings record as the docs describe it. The drawing half
-// keeps its members here; other platform parts keep theirs in a struct of
-// their own that Slot<T>() makes on first use, so this header does not have
-// to know them.
+// thread's print settings record as the docs describe it. Each platform part
+// keeps its members in a struct of its own that Slot<T>() or LastingSlot<T>()
+// makes on first use, so this header (and the base it belongs to) does not
+// have to know them.
 #pragma once
 
 #include <QString>
@@ -14,11 +14,6 @@
 #include <vector>
 
 namespace KOLVEPreview {
-
-class Printer;
-class FontCache;
-struct PrintSetupRequest;
-struct PrintSetupAnswer;
 
 class PlatformState {
   public:
@@ -36,17 +31,16 @@ class PlatformState {
 
     // One T per thread, default-constructed on first use; destroyed with the
     // state, newest first.
+    // Dropped with the Qt objects (ReleaseQtObjects).
     template <class T>
     T& Slot() {
-        for (auto& s : slots_) {
-            if (s.type == std::type_index(typeid(T))) {
-                return *static_cast<T*>(s.object.get());
-            }
-        }
-        auto object = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
-        T& ref = *static_cast<T*>(object.get());
-        slots_.push_back({std::type_index(typeid(T)), std::move(object)});
-        return ref;
+        return Find<T>(nullptr);
+    }
+    // Kept until the thread ends; when the Qt objects go, only its
+    // ReleaseQtObjects() runs.
+    template <class T>
+    T& LastingSlot() {
+        return Find<T>([](void* p) { static_cast<T*>(p)->ReleaseQtObjects(); });
     }
 
     // Drops every Qt object the state holds (fonts, printers, slots); called
@@ -57,31 +51,31 @@ class PlatformState {
     void EnsureReleaseHook();
     bool releaseHookSet = false;
 
-    // --- drawing half -------------------------------------------------------
-    // The printers collection: queues of the system first, then the
-    // registered PDF and recording printers; `currentPrinter` indexes it,
-    // -1 for none.
-    std::vector<std::unique_ptr<Printer>> printers;
-    int currentPrinter = -1;
-    bool systemQueuesListed = false;
-    // The name the host gives its documents: the queue's job title and the
-    // PDF's Title. Empty: the library's own name.
-    QString documentName;
-
-    std::unique_ptr<FontCache> fonts;
-
-    // The print-setup dialog's handler; empty means Qt's dialog.
-    std::function<PrintSetupAnswer(const PrintSetupRequest&)> printSetupHandler;
-
     // Screen.MousePointer, and whether it holds an override cursor.
     int mousePointer = 0;
     bool overrideCursorSet = false;
 
   private:
+    using Release = void (*)(void*);
     struct SlotEntry {
         std::type_index type;
         std::shared_ptr<void> object;
+        Release release;  // none: dropped at ReleaseQtObjects
     };
+
+    template <class T>
+    T& Find(Release release) {
+        for (auto& s : slots_) {
+            if (s.type == std::type_index(typeid(T))) {
+                return *static_cast<T*>(s.object.get());
+            }
+        }
+        auto object = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+        T& ref = *static_cast<T*>(object.get());
+        slots_.push_back({std::type_index(typeid(T)), std::move(object), release});
+        return ref;
+    }
+
     std::vector<SlotEntry> slots_;
 };
 

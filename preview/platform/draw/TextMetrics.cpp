@@ -173,7 +173,7 @@ FontCache& ThreadFontCache() {
     // Fonts are Qt objects of the thread that runs: a call carried to the
     // user-interface thread must not share its caller's cache while the
     // caller goes on drawing pages with it.
-    return *PlatformState::OfRunningThread().fonts;
+    return PlatformState::OfRunningThread().LastingSlot<FontCache>();
 }
 
 namespace {

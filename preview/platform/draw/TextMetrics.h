@@ -59,6 +59,8 @@ class FontCache {
     // Raises PlatformError 91 when there is no QGuiApplication yet.
     const ResolvedFont& Get(const FontSpec& spec);
     void Clear();
+    // Fonts are Qt objects: they go before the application object.
+    void ReleaseQtObjects() { Clear(); }
 
   private:
     std::deque<ResolvedFont> fonts_;  // references stay valid as it grows

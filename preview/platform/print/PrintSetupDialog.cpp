@@ -68,9 +68,18 @@ int PrinterIndexFor(const QComboBox& list, QString name) {
 
 }  // namespace
 
+namespace {
+// This thread's handler; empty means our own dialog.
+struct SetupHandler {
+    PrintSetupHandler handler;
+    void ReleaseQtObjects() {}
+};
+}  // namespace
+
 PrintSetupAnswer PrintSetupDialog::Run(const PrintSetupRequest& request) {
     // A copy: the handler may replace itself while it runs.
-    const PrintSetupHandler handler = PlatformState::ForThisThread().printSetupHandler;
+    const PrintSetupHandler handler =
+        PlatformState::ForThisThread().LastingSlot<SetupHandler>().handler;
     return handler ? handler(request) : ShowForm(request);
 }
 
@@ -90,7 +99,7 @@ PrintSetupRequest PrintSetupDialog::FromCurrentPrinter(QWidget* owner, int flags
 }
 
 void PrintSetupDialog::SetHandler(PrintSetupHandler handler) {
-    PlatformState::ForThisThread().printSetupHandler = std::move(handler);
+    PlatformState::ForThisThread().LastingSlot<SetupHandler>().handler = std::move(handler);
 }
 
 PrintSetupAnswer PrintSetupDialog::ShowForm(const PrintSetupRequest& request) {

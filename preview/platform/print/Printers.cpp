@@ -13,15 +13,33 @@ namespace KOLVEPreview {
 
 namespace {
 
+// This thread's printers collection: queues of the system first, then the
+// registered PDF and recording printers; `currentPrinter` indexes it, -1 for
+// none. It outlives the application object; its jobs do not.
+struct PrinterList {
+    std::vector<std::unique_ptr<Printer>> printers;
+    int currentPrinter = -1;
+    bool systemQueuesListed = false;
+    // The name the host gives its documents: the queue's job title and the
+    // PDF's Title. Empty: the library's own name.
+    QString documentName;
+
+    void ReleaseQtObjects() {
+        for (auto& printer : printers) {
+            printer->KillDoc();
+        }
+    }
+};
+
 // The system's queues are listed once a thread, when first asked for (it
 // needs the application object).
-PlatformState& State() {
+PrinterList& State() {
     // Qt lists the queues only with an application object: a host without
     // one gets ours, as it would for a window, rather than no printers.
     if (!QCoreApplication::instance()) {
         EnsureApplication();
     }
-    PlatformState& state = PlatformState::ForThisThread();
+    PrinterList& state = PlatformState::ForThisThread().LastingSlot<PrinterList>();
     if (!state.systemQueuesListed && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         state.systemQueuesListed = true;
         std::vector<std::unique_ptr<Printer>> queues;
@@ -55,7 +73,7 @@ PlatformState& State() {
     return state;
 }
 
-int DefaultIndex(const PlatformState& state) {
+int DefaultIndex(const PrinterList& state) {
     if (state.printers.empty()) {
         return -1;
     }
@@ -74,7 +92,7 @@ int DefaultIndex(const PlatformState& state) {
     return firstRegistered >= 0 ? firstRegistered : 0;
 }
 
-int FindRegistered(const PlatformState& state, const QString& name) {
+int FindRegistered(const PrinterList& state, const QString& name) {
     for (int i = 0; i < int(state.printers.size()); ++i) {
         const Printer& p = *state.printers[i];
         if (p.Kind() != PrinterKind::SystemQueue && p.DeviceName() == name) {
@@ -94,7 +112,7 @@ void CheckName(const QString& name) {
 Printer& Register(PrinterKind kind, const QString& name, const QString& target,
                   const PageMargins& margins) {
     CheckName(name);
-    PlatformState& state = State();
+    PrinterList& state = State();
     const int at = FindRegistered(state, name);
     if (at >= 0 && state.printers[at]->Kind() == kind) {
         Printer& p = *state.printers[at];
@@ -120,7 +138,7 @@ int Printers::Count() {
 }
 
 Printer& Printers::Item(int index) {
-    PlatformState& state = State();
+    PrinterList& state = State();
     if (index < 0 || index >= int(state.printers.size())) {
         throw PlatformError(kErrSubscriptOutOfRange,
                             QString("Subscript out of range: printer %1 of %2")
@@ -131,7 +149,7 @@ Printer& Printers::Item(int index) {
 }
 
 int Printers::IndexOf(const QString& deviceName) {
-    const PlatformState& state = State();
+    const PrinterList& state = State();
     for (int i = 0; i < int(state.printers.size()); ++i) {
         if (state.printers[i]->DeviceName() == deviceName) {
             return i;
@@ -141,7 +159,7 @@ int Printers::IndexOf(const QString& deviceName) {
 }
 
 int Printers::CurrentIndex() {
-    PlatformState& state = State();
+    PrinterList& state = State();
     if (state.currentPrinter < 0 || state.currentPrinter >= int(state.printers.size())) {
         state.currentPrinter = DefaultIndex(state);
     }
@@ -166,7 +184,7 @@ void Printers::SetCurrent(int index) {
 }
 
 void Printers::SetCurrent(const Printer& printer) {
-    PlatformState& state = State();
+    PrinterList& state = State();
     for (int i = 0; i < int(state.printers.size()); ++i) {
         if (state.printers[i].get() == &printer) {
             state.currentPrinter = i;
@@ -192,7 +210,7 @@ Printer& Printers::RegisterRecordingPrinter(const QString& name, double margins)
 }
 
 void Printers::Unregister(const QString& name) {
-    PlatformState& state = State();
+    PrinterList& state = State();
     const int at = FindRegistered(state, name);
     if (at < 0) {
         return;
@@ -211,7 +229,7 @@ void Printers::Unregister(const QString& name) {
 }
 
 void Printers::UnregisterAll() {
-    PlatformState& state = State();
+    PrinterList& state = State();
     std::vector<QString> names;
     for (const auto& p : state.printers) {
         if (p->Kind() != PrinterKind::SystemQueue) {
@@ -224,11 +242,11 @@ void Printers::UnregisterAll() {
 }
 
 void Printers::SetDocumentName(const QString& name) {
-    PlatformState::ForThisThread().documentName = name;
+    PlatformState::ForThisThread().LastingSlot<PrinterList>().documentName = name;
 }
 
 QString Printers::DocumentName() {
-    const QString& name = PlatformState::ForThisThread().documentName;
+    const QString& name = PlatformState::ForThisThread().LastingSlot<PrinterList>().documentName;
     return name.isEmpty() ? QStringLiteral("KOLVE Preview") : name;
 }
 
