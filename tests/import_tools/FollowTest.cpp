@@ -98,10 +98,14 @@ class Running {
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    // Sends the signal and gives the exit status; -1 when it did not exit
-    // of itself within a generous limit.
+    // Sends the signal, then waits.
     ToolResult Stop(int signal) {
         ::kill(pid_, signal);
+        return Wait();
+    }
+    // What it said and its exit status; -1 when it did not exit of itself
+    // within a generous limit.
+    ToolResult Wait() {
         int status = 0;
         const auto end = std::chrono::steady_clock::now() + 30s;
         while (::waitpid(pid_, &status, WNOHANG) == 0) {
@@ -336,6 +340,21 @@ TEST_P(Follow, SigtermOrCtrlCEndsTheRunWithEveryStoredRowOnce) {
             EXPECT_EQ(Rows(), clean);
         }
     }
+}
+
+// Nothing more can be written to a folder that is gone: the run says so
+// and ends with status 1, what it stored staying stored.
+TEST_P(Follow, TheFolderGoneEndsTheRun) {
+    const Log a(dir_ / "a.log", 50, 26);
+    Append(logs_ + "/usage.log", a.bytes);
+    const std::size_t rows = CleanCount(a.bytes);
+    Running run(Args(db_, {"--follow", logs_}), dir_.Path());
+    ASSERT_TRUE(Reaches(rows, run));
+    fs::remove_all(logs_);
+    const ToolResult r = run.Wait();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("is gone"), std::string::npos) << r.err;
+    EXPECT_EQ(r.RowsSaid(), static_cast<std::uint64_t>(Count())) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Follow, ::testing::Values(false, true),
