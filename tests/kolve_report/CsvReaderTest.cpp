@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <deque>
 #include <string>
 #include <thread>
 
@@ -50,13 +51,55 @@ TEST(CsvReader, MalformedInputNamesTheLine) {
         {"a\n\"x\"y\n", "t.csv: line 2: text after a closing quote"},
         {"a\nb\n\xC3(\n", "t.csv: line 3: not valid UTF-8"},
         {"", "t.csv: no heading row"},
+        // Bad UTF-8 anywhere is said before a malformed record earlier on.
+        {"a\n\"x\"y\n\xC3(\n", "t.csv: line 3: not valid UTF-8"},
+        {"a\nb\n\xE2\x82", "t.csv: line 3: not valid UTF-8"},
     };
-    for (const Case& c : cases) {
-        try {
-            Parse(c.text);
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const InputError& e) {
-            EXPECT_STREQ(e.what(), c.message);
+    // Whole, and in pieces as small as reads can be.
+    for (const qsizetype piece : {0, 1, 2, 3}) {
+        for (const Case& c : cases) {
+            try {
+                ParseCsv(QByteArray(c.text), "t.csv", {}, piece);
+                ADD_FAILURE() << "accepted: " << c.text;
+            } catch (const InputError& e) {
+                EXPECT_STREQ(e.what(), c.message) << "pieces of " << piece;
+            }
+        }
+    }
+}
+
+// Records, quoted fields (a doubled quote, CRLF inside), multi-byte
+// characters, CRLF and a last empty field, cut at every place a read can end.
+TEST(CsvReader, ReadBoundariesCutNothing) {
+    const QByteArray csv =
+        "\xEF\xBB\xBFSite;K\xC3\xB6ln\r\n\"a;\"\"b\"\"\r\nc\";\xE2\x82\xAC\xF0\x9F\x98\x80\r\n"
+        "x;y;z\r\n\r\nlast;";
+    const std::deque<QStringList> rows = {
+        {"a;\"b\"\r\nc", QString::fromUtf8("\xE2\x82\xAC\xF0\x9F\x98\x80")},
+        {"x", "y", "z"},
+        {"last", ""}};
+    const QStringList notes = {
+        "t.csv: columns split at semicolons, as the heading line has them (--delimiter says "
+        "otherwise)",
+        "t.csv: line 4 has 3 cells, the heading 2"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.csv");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+    }
+    for (qsizetype piece = 1; piece <= csv.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        for (const auto& t :
+             {ParseCsv(csv, "t.csv", {}, piece), ReadCsvFile(QFile::encodeName(path), {}, piece)}) {
+            EXPECT_EQ(t.headings, (QStringList{"Site", QString::fromUtf8("K\xC3\xB6ln")}));
+            EXPECT_EQ(t.rows, rows);
+            // The file's notes name it by its path, which ends in t.csv.
+            ASSERT_EQ(t.notes.size(), notes.size());
+            for (qsizetype i = 0; i < notes.size(); ++i) {
+                EXPECT_TRUE(t.notes[i].endsWith(notes[i])) << t.notes[i].toStdString();
+            }
         }
     }
 }
@@ -65,7 +108,7 @@ TEST(CsvReader, Dialects) {
     struct Case {
         const char* text;
         char delimiter;  // 0: guessed
-        std::vector<QStringList> rows;
+        std::deque<QStringList> rows;
         QStringList notes;
     };
     const Case cases[] = {

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "FileNames.h"
 #include "TextPool.h"
@@ -58,41 +62,25 @@ int Utf8Length(const unsigned char* p, const unsigned char* end) {
     return n;
 }
 
-// The first line holding bad UTF-8, 0 when there is none.
-qsizetype FirstBadUtf8Line(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    qsizetype line = 1;
-    while (p < end) {
-        if (*p < 0x80) {
-            line += *p == '\n';
-            ++p;
-            continue;
-        }
-        const int n = Utf8Length(p, end);
-        if (n == 0) {
-            return line;
-        }
-        p += n;
-    }
-    return 0;
-}
-
 // The delimiter that splits the heading line most often (outside quotes);
-// a comma when none does.
-char GuessDelimiter(QByteArrayView bytes) {
+// a comma when none does. Nothing while the line may go on past `bytes`.
+std::optional<char> GuessDelimiter(QByteArrayView bytes, bool atEnd) {
     int commas = 0, semicolons = 0, tabs = 0;
-    bool quoted = false;
+    bool quoted = false, lineEnded = false;
     for (char c : bytes) {
         if (c == '"') {
             quoted = !quoted;
         } else if (!quoted && (c == '\n' || c == '\r')) {
+            lineEnded = true;
             break;
         } else if (!quoted) {
             commas += c == ',';
             semicolons += c == ';';
             tabs += c == '\t';
         }
+    }
+    if (!lineEnded && !atEnd) {
+        return std::nullopt;
     }
     if (semicolons > commas && semicolons >= tabs) {
         return ';';
@@ -113,154 +101,290 @@ QString DelimiterName(char delimiter) {
     }
 }
 
-}  // namespace
+// Parses the text as it arrives, so only the record being read is held as
+// bytes: the caller writes into Room, says how much it wrote with Filled,
+// and calls Finish at the end. After an error the rest is still taken (and
+// checked as UTF-8), so a file that changes while it is read is told as
+// such, and bad UTF-8 anywhere wins over a malformed record, as when the
+// whole text was checked first.
+class CsvParser {
+  public:
+    CsvParser(QString name, CsvDialect dialect)
+        : name_(std::move(name)), delimiter_(dialect.delimiter) {}
 
-ReportTable ParseCsv(const QByteArray& bytes, const QString& name, CsvDialect dialect) {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF")) {
-        view = view.sliced(3);
-    }
-    if (const qsizetype bad = FirstBadUtf8Line(view); bad > 0) {
-        Fail(name, bad, QStringLiteral("not valid UTF-8"));
-    }
-    ReportTable table;
-    char delimiter = dialect.delimiter;
-    if (delimiter == 0) {
-        delimiter = GuessDelimiter(view);
-        if (delimiter != ',') {
-            table.notes.append(QStringLiteral("%1: columns split at %2, as the heading line has "
-                                              "them (--delimiter says otherwise)")
-                                   .arg(name, DelimiterName(delimiter)));
+    // Space for at least `bytes`, more when the unfinished record is longer,
+    // so a long record is read in doubling steps, not again and again.
+    std::span<char> Room(qsizetype bytes) {
+        if (pos_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + pos_, static_cast<size_t>(filled_ - pos_));
+            filled_ -= pos_;
+            checked_ -= pos_;
+            pos_ = 0;
         }
+        const qsizetype want = std::max(bytes, filled_);
+        if (static_cast<qsizetype>(buf_.size()) < filled_ + want) {
+            buf_.resize(static_cast<size_t>(filled_ + want));
+        }
+        return {buf_.data() + filled_, static_cast<size_t>(want)};
     }
 
-    TextPool pool;
-    QStringList record;
-    QByteArray unquoted;    // a quoted field's text without its doubled quotes
-    bool anyField = false;  // the record has a field, even an empty quoted one
-    bool haveHeadings = false;
-    qsizetype line = 1, recordLine = 1;
-    qsizetype mismatches = 0, firstMismatchLine = 0, firstMismatchCells = 0;
-    const char* p = view.data();
-    const char* const end = p + view.size();
+    void Filled(qsizetype bytes) {
+        filled_ += bytes;
+        Advance(false);
+    }
 
-    auto endRecord = [&] {
-        // A blank line is no record; a line holding "" is one empty cell.
-        if (anyField) {
-            if (!haveHeadings) {
-                table.headings = std::move(record);
-                haveHeadings = true;
-            } else {
-                if (record.size() != table.headings.size() && mismatches++ == 0) {
-                    firstMismatchLine = recordLine;
-                    firstMismatchCells = record.size();
-                }
-                record.squeeze();
-                table.rows.push_back(std::move(record));
+    ReportTable Finish() {
+        Advance(true);
+        if (badUtf8Line_ > 0) {
+            Fail(name_, badUtf8Line_, QStringLiteral("not valid UTF-8"));
+        }
+        if (error_) {
+            throw InputError(*error_);
+        }
+        if (!haveHeadings_) {
+            throw InputError(QStringLiteral("%1: no heading row").arg(name_).toStdString());
+        }
+        if (mismatches_ > 0) {
+            table_.notes.append(
+                QStringLiteral("%1: line %2 has %3 cells, the heading %4%5")
+                    .arg(name_)
+                    .arg(firstMismatchLine_)
+                    .arg(firstMismatchCells_)
+                    .arg(table_.headings.size())
+                    .arg(mismatches_ > 1
+                             ? QStringLiteral(" (and %1 more rows differ)").arg(mismatches_ - 1)
+                             : QString()));
+        }
+        return std::move(table_);
+    }
+
+  private:
+    void Advance(bool atEnd) {
+        if (badUtf8Line_ > 0) {
+            pos_ = checked_ = filled_;  // only read on, for the file's own check
+            return;
+        }
+        if (!bomSkipped_) {
+            if (filled_ - pos_ < 3 && !atEnd) {
+                return;
+            }
+            if (QByteArrayView(buf_.data() + pos_, filled_ - pos_).startsWith("\xEF\xBB\xBF")) {
+                pos_ += 3;
+                checked_ = pos_;
+            }
+            bomSkipped_ = true;
+        }
+        CheckUtf8(atEnd);
+        if (badUtf8Line_ > 0 || error_) {
+            pos_ = checked_;
+            return;
+        }
+        if (delimiter_ == 0) {
+            const auto guess =
+                GuessDelimiter(QByteArrayView(buf_.data() + pos_, checked_ - pos_), atEnd);
+            if (!guess) {
+                return;
+            }
+            delimiter_ = *guess;
+            if (delimiter_ != ',') {
+                table_.notes.append(QStringLiteral("%1: columns split at %2, as the heading line "
+                                                   "has them (--delimiter says otherwise)")
+                                        .arg(name_, DelimiterName(delimiter_)));
             }
         }
-        record = QStringList();
-        record.reserve(table.headings.isEmpty() ? 8 : table.headings.size());
-        anyField = false;
-    };
-
-    while (p < end) {
-        if (record.isEmpty()) {
-            recordLine = line;
+        if (!atEnd && checked_ - pos_ < retryAt_) {
+            return;  // the record that did not fit is tried again once it may
         }
-        if (*p == '"') {
-            const qsizetype openLine = line;
-            unquoted.clear();
-            const char* q = p + 1;
-            bool closed = false;
-            while (q < end) {
-                const char* stop = static_cast<const char*>(std::memchr(q, '"', end - q));
-                const char* upTo = stop ? stop : end;
-                line += std::count(q, upTo, '\n');
-                unquoted.append(q, upTo - q);
-                if (!stop) {
+        retryAt_ = 0;
+        try {
+            while (pos_ < checked_) {
+                if (!Record(atEnd)) {
+                    retryAt_ = 2 * (checked_ - pos_);
                     break;
                 }
-                if (stop + 1 < end && stop[1] == '"') {
-                    unquoted.append('"');
-                    q = stop + 2;
-                    continue;
+            }
+        } catch (const InputError& e) {
+            error_ = e.what();
+            pos_ = checked_;
+        }
+    }
+
+    // Checks [checked_, filled_); a sequence the buffer cuts waits for more.
+    void CheckUtf8(bool atEnd) {
+        const auto* const begin = reinterpret_cast<const unsigned char*>(buf_.data());
+        const auto* p = begin + checked_;
+        const auto* const end = begin + filled_;
+        while (p < end) {
+            if (*p < 0x80) {
+                checkedLine_ += *p == '\n';
+                ++p;
+                continue;
+            }
+            const int n = Utf8Length(p, end);
+            if (n == 0) {
+                if (!atEnd && end - p < 4) {
+                    break;
                 }
-                q = stop + 1;
-                closed = true;
+                badUtf8Line_ = checkedLine_;
                 break;
             }
-            if (!closed) {
-                Fail(name, openLine, QStringLiteral("quoted field is not closed"));
-            }
-            if (q < end && *q != delimiter && *q != '\n' && *q != '\r') {
-                Fail(name, line, QStringLiteral("text after a closing quote"));
-            }
-            record.append(pool.FromUtf8(unquoted));
-            anyField = true;
-            p = q;
-        } else {
-            const char* q = p;
-            while (q < end && *q != delimiter && *q != '\n' && *q != '\r') {
-                ++q;
-            }
-            record.append(pool.FromUtf8(QByteArrayView(p, q - p)));
-            anyField = anyField || q > p;
-            p = q;
+            p += n;
         }
-        if (p < end && *p == delimiter) {
-            anyField = true;
-            if (++p < end) {
-                continue;  // the next field, empty if a line end follows
+        checked_ = p - begin;
+    }
+
+    // One record from pos_; false when the checked text ends before the
+    // record does and more may follow (nothing is taken then).
+    bool Record(bool atEnd) {
+        const char* p = buf_.data() + pos_;
+        const char* const end = buf_.data() + checked_;
+        qsizetype line = line_;
+        const qsizetype recordLine = line;
+        record_.clear();
+        record_.reserve(table_.headings.isEmpty() ? 8 : table_.headings.size());
+        bool anyField = false;  // the record has a field, even an empty quoted one
+        for (;;) {
+            if (*p == '"') {
+                const qsizetype openLine = line;
+                unquoted_.clear();
+                const char* q = p + 1;
+                bool closed = false;
+                while (q < end) {
+                    const char* stop = static_cast<const char*>(std::memchr(q, '"', end - q));
+                    const char* upTo = stop ? stop : end;
+                    line += std::count(q, upTo, '\n');
+                    unquoted_.append(q, upTo - q);
+                    if (!stop) {
+                        break;
+                    }
+                    if (stop + 1 < end && stop[1] == '"') {
+                        unquoted_.append('"');
+                        q = stop + 2;
+                        continue;
+                    }
+                    q = stop + 1;
+                    closed = true;
+                    break;
+                }
+                if (!closed) {
+                    if (!atEnd) {
+                        return false;
+                    }
+                    Fail(name_, openLine, QStringLiteral("quoted field is not closed"));
+                }
+                if (q == end && !atEnd) {
+                    return false;
+                }
+                if (q < end && *q != delimiter_ && *q != '\n' && *q != '\r') {
+                    Fail(name_, line, QStringLiteral("text after a closing quote"));
+                }
+                record_.append(pool_.FromUtf8(unquoted_));
+                anyField = true;
+                p = q;
+            } else {
+                const char* q = p;
+                while (q < end && *q != delimiter_ && *q != '\n' && *q != '\r') {
+                    ++q;
+                }
+                if (q == end && !atEnd) {
+                    return false;
+                }
+                record_.append(pool_.FromUtf8(QByteArrayView(p, q - p)));
+                anyField = anyField || q > p;
+                p = q;
             }
-            record.append(QString());
+            if (p < end && *p == delimiter_) {
+                anyField = true;
+                if (++p < end) {
+                    continue;  // the next field, empty if a line end follows
+                }
+                if (!atEnd) {
+                    return false;
+                }
+                record_.append(QString());
+            }
+            break;
         }
         if (p < end && *p == '\r') {
             ++p;
+            if (p == end && !atEnd) {
+                return false;  // its LF may follow
+            }
             if (p < end && *p == '\n') {
                 ++p;
             }
         } else if (p < end) {
             ++p;  // the LF
         }
-        endRecord();
-        ++line;
+        pos_ = p - buf_.data();
+        line_ = line + 1;
+        // A blank line is no record; a line holding "" is one empty cell.
+        if (anyField) {
+            if (!haveHeadings_) {
+                table_.headings = std::move(record_);
+                haveHeadings_ = true;
+            } else {
+                if (record_.size() != table_.headings.size() && mismatches_++ == 0) {
+                    firstMismatchLine_ = recordLine;
+                    firstMismatchCells_ = record_.size();
+                }
+                record_.squeeze();
+                table_.rows.push_back(std::move(record_));
+            }
+            record_ = QStringList();
+        }
+        return true;
     }
 
-    if (!haveHeadings) {
-        throw InputError(QStringLiteral("%1: no heading row").arg(name).toStdString());
+    const QString name_;
+    char delimiter_;
+    ReportTable table_;
+    TextPool pool_;
+    QStringList record_;
+    QByteArray unquoted_;  // a quoted field's text without its doubled quotes
+    bool haveHeadings_ = false;
+    qsizetype mismatches_ = 0, firstMismatchLine_ = 0, firstMismatchCells_ = 0;
+
+    // buf_ holds [0, filled_): parsed up to pos_, checked as UTF-8 up to
+    // checked_ (pos_ <= checked_ <= filled_).
+    std::vector<char> buf_;
+    qsizetype filled_ = 0, pos_ = 0, checked_ = 0;
+    bool bomSkipped_ = false;
+    qsizetype line_ = 1;         // the line at pos_
+    qsizetype checkedLine_ = 1;  // the line at checked_
+    qsizetype badUtf8Line_ = 0;
+    qsizetype retryAt_ = 0;  // bytes from pos_ before a record cut short is parsed again
+    std::optional<std::string> error_;
+};
+
+}  // namespace
+
+ReportTable ParseCsv(const QByteArray& bytes, const QString& name, CsvDialect dialect,
+                     qsizetype pieceBytes) {
+    CsvParser parser(name, dialect);
+    const qsizetype piece = pieceBytes > 0 ? pieceBytes : std::max<qsizetype>(bytes.size(), 1);
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        const qsizetype n = std::min(piece, bytes.size() - at);
+        std::memcpy(parser.Room(n).data(), bytes.constData() + at, static_cast<size_t>(n));
+        parser.Filled(n);
     }
-    if (mismatches > 0) {
-        table.notes.append(
-            QStringLiteral("%1: line %2 has %3 cells, the heading %4%5")
-                .arg(name)
-                .arg(firstMismatchLine)
-                .arg(firstMismatchCells)
-                .arg(table.headings.size())
-                .arg(mismatches > 1
-                         ? QStringLiteral(" (and %1 more rows differ)").arg(mismatches - 1)
-                         : QString()));
-    }
-    return table;
+    return parser.Finish();
 }
 
 namespace {
 
-// Everything up to the end of the file; false (errno set) on a read error.
-bool ReadToEnd(int fd, QByteArray& bytes) {
+// Everything up to the end of the file into the parser; false (errno set)
+// on a read error.
+bool ReadToEnd(int fd, CsvParser& parser, qsizetype readBytes, qsizetype& total) {
     for (;;) {
-        if (bytes.capacity() - bytes.size() < 65536) {
-            bytes.reserve(std::max<qsizetype>(bytes.capacity() * 2, 65536));
-        }
-        const qsizetype room = bytes.capacity() - bytes.size();
-        const qsizetype old = bytes.size();
-        bytes.resize(bytes.capacity());
-        const ssize_t n = ::read(fd, bytes.data() + old, static_cast<size_t>(room));
-        bytes.resize(old + std::max<qsizetype>(n, 0));
-        if (n == 0) {
+        const std::span<char> room = parser.Room(readBytes);
+        const ssize_t n = ::read(fd, room.data(), room.size());
+        if (n > 0) {
+            total += n;
+            parser.Filled(n);
+        } else if (n == 0) {
             return true;
-        }
-        if (n < 0 && errno != EINTR) {
+        } else if (errno != EINTR) {
             return false;
         }
     }
@@ -273,19 +397,21 @@ bool SameState(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect) {
+ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect, qsizetype readBytes) {
     const bool standardInput = path == "-";
     const QString shown = standardInput ? QStringLiteral("standard input") : Shown(path);
     auto cannotRead = [&](const QString& why) {
         throw InputError(QStringLiteral("%1: cannot read: %2").arg(shown, why).toStdString());
     };
     auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
-    QByteArray bytes;
+    readBytes = std::max<qsizetype>(readBytes, 1);
+    CsvParser parser(shown, dialect);
+    qsizetype total = 0;
     if (standardInput) {
-        if (!ReadToEnd(STDIN_FILENO, bytes)) {
+        if (!ReadToEnd(STDIN_FILENO, parser, readBytes, total)) {
             cannotRead(systemReason());
         }
-        return ParseCsv(bytes, shown, dialect);
+        return parser.Finish();
     }
     // Not waiting for a writer: a FIFO is refused below, not read.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -307,18 +433,17 @@ ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect) {
         // A FIFO or a device could keep the report waiting for ever.
         cannotRead(QStringLiteral("it is not a regular file"));
     }
-    bytes.reserve(static_cast<qsizetype>(before.st_size) + 1);
-    if (!ReadToEnd(fd, bytes)) {
+    if (!ReadToEnd(fd, parser, readBytes, total)) {
         cannotRead(systemReason());
     }
     // A file cut, grown or rewritten while it was read would print rows
     // that were never in it together.
     struct stat after {};
-    if (::fstat(fd, &after) != 0 || !SameState(before, after) || bytes.size() != after.st_size) {
+    if (::fstat(fd, &after) != 0 || !SameState(before, after) || total != after.st_size) {
         throw InputError(
             QStringLiteral("%1: the file changed while it was read").arg(shown).toStdString());
     }
-    return ParseCsv(bytes, shown, dialect);
+    return parser.Finish();
 }
 
 }  // namespace KolveReport

@@ -16,12 +16,21 @@ struct CsvDialect {
     char delimiter = 0;
 };
 
+// The most a read takes; one record longer than that is read in larger steps.
+inline constexpr qsizetype kCsvReadBytes = 256 * 1024;
+
 // Raises InputError for bad UTF-8, a quote left open, or text after a
 // closing quote; `name` is used in the message. The table's notes say a
 // guessed delimiter and the first row whose cells do not match the headings.
-ReportTable ParseCsv(const QByteArray& bytes, const QString& name, CsvDialect dialect = {});
+// `pieceBytes` (0: all at once) hands the text to the parser in pieces of
+// that size, as reads would.
+ReportTable ParseCsv(const QByteArray& bytes, const QString& name, CsvDialect dialect = {},
+                     qsizetype pieceBytes = 0);
 
-// Reads and parses a file; an unreadable or empty file raises InputError.
-ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect = {});
+// Reads and parses a file ("-": standard input) as it is read, so only the
+// record being read is held as bytes; an unreadable or empty file raises
+// InputError.
+ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect = {},
+                        qsizetype readBytes = kCsvReadBytes);
 
 }  // namespace KolveReport

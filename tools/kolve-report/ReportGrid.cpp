@@ -32,13 +32,13 @@ void FillGrid(KOLVEPreview::VSFlexGrid& grid, ReportTable table, const GridSizin
         grid.SetTextMatrix(0, c + 1, table.headings[c]);
     }
     for (int r = 1; r < rows; ++r) {
-        QStringList& row = table.rows[static_cast<size_t>(r - 1)];
+        const QStringList& row = table.rows.front();
         grid.SetTextMatrix(r, 0, QString::number(r));
         for (int c = 0; c < row.size(); ++c) {
             grid.SetTextMatrix(r, c + 1, row[c]);
         }
-        // The grid shares the texts; the row's own list is no longer needed.
-        QStringList().swap(row);
+        // The grid shares the texts; the row itself is no longer needed.
+        table.rows.pop_front();
     }
 
     if (sizing.colWidth > 0) {

@@ -4,14 +4,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <stdexcept>
-#include <vector>
 
 namespace KolveReport {
 
 struct ReportTable {
     QStringList headings;
-    std::vector<QStringList> rows;
+    // A deque, so the rows can be let go from the front as the grid takes
+    // them, their storage with them (a vector keeps all of it to the end).
+    std::deque<QStringList> rows;
     // What the reader has to say about the input (standard error).
     QStringList notes;
 
