@@ -31,9 +31,18 @@ constexpr std::string_view kCreateTable = R"(CREATE TABLE IF NOT EXISTS kolve_im
 
 // Columns of the exactly-once bookkeeping, added to tables made before it.
 constexpr const char* kProgressColumns[][2] = {
-    {"head_hash", "TEXT"},   {"next_offset", "BIGINT"}, {"rows_stored", "BIGINT"},
-    {"prefix_hash", "TEXT"}, {"head_length", "BIGINT"}, {"batch_writer", "TEXT"},
+    {"head_hash", "TEXT"},       {"next_offset", "BIGINT"}, {"rows_stored", "BIGINT"},
+    {"prefix_hash", "TEXT"},     {"head_length", "BIGINT"}, {"batch_writer", "TEXT"},
+    {"import_number", "BIGINT"},
 };
+
+// One record per import: two importers that both found none cannot both
+// make one. Records of earlier versions have no number, and NULLs never
+// clash, so a table that holds two of one import keeps them.
+constexpr std::string_view kUniqueImport =
+    "CREATE UNIQUE INDEX IF NOT EXISTS kolve_imported_logs_import ON kolve_imported_logs"
+    " (head_hash, head_length, report, import_date, web_url, list_name, root_folder,"
+    " import_type, import_number)";
 
 // Records made before the identity's length was kept: those that reach
 // past the head were identified by all of it, and those of a whole walk by
@@ -44,18 +53,23 @@ constexpr std::string_view kKnownHeadLengths =
     " WHEN result = 1 THEN next_offset END"
     " WHERE head_length IS NULL AND next_offset IS NOT NULL";
 
-// How many of the bookkeeping's columns the table has: all of them (and so
-// the table itself) when this is kReadyCount. Columns are never dropped.
+// How many of the bookkeeping's columns the table has, and its unique
+// index: all of them (and so the table itself) when this is kReadyCount.
+// Columns are never dropped.
 constexpr std::string_view kReadyOnServer =
-    "SELECT count(*) FROM pg_catalog.pg_attribute"
+    "SELECT count(*) + (SELECT count(*) FROM pg_catalog.pg_index"
+    " WHERE indexrelid = to_regclass('kolve_imported_logs_import'))"
+    " FROM pg_catalog.pg_attribute"
     " WHERE attrelid = to_regclass('kolve_imported_logs') AND NOT attisdropped"
     " AND attname IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash',"
-    " 'head_length', 'batch_writer')";
+    " 'head_length', 'batch_writer', 'import_number')";
 constexpr std::string_view kReadyInFile =
-    "SELECT count(*) FROM pragma_table_info('kolve_imported_logs')"
+    "SELECT count(*) + (SELECT count(*) FROM pragma_index_list('kolve_imported_logs')"
+    " WHERE name = 'kolve_imported_logs_import')"
+    " FROM pragma_table_info('kolve_imported_logs')"
     " WHERE name IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash',"
-    " 'head_length', 'batch_writer')";
-constexpr std::string_view kReadyCount = "7";
+    " 'head_length', 'batch_writer', 'import_number')";
+constexpr std::string_view kReadyCount = "9";
 
 constexpr std::string_view kOptions =
     " report = ? AND import_date = ? AND web_url = ? AND list_name = ? AND root_folder = ?"
@@ -66,22 +80,32 @@ constexpr std::string_view kOptions =
 constexpr std::string_view kHeadLengths =
     "SELECT DISTINCT coalesce(head_length, CAST(? AS BIGINT)) FROM kolve_imported_logs WHERE";
 
+constexpr std::string_view kRecordColumns =
+    "SELECT run_id, result, next_offset, rows_stored, prefix_hash, imported_at, import_number"
+    " FROM kolve_imported_logs WHERE head_hash = ?";
 constexpr std::string_view kLatest =
-    "SELECT run_id, result, next_offset, rows_stored, prefix_hash, imported_at"
-    " FROM kolve_imported_logs WHERE head_hash = ?"
     " AND coalesce(head_length, CAST(? AS BIGINT)) = CAST(? AS BIGINT) AND";
 constexpr std::string_view kLatestOrder = " ORDER BY imported_at DESC LIMIT 1";
 
+// The record is made only when no importer made that import's record
+// first; which one holds it is read back.
 constexpr std::string_view kBegin =
     "INSERT INTO kolve_imported_logs (log_path, log_size, content_hash, head_hash, head_length,"
     " report, import_date, web_url, list_name, root_folder, import_type, result, rows_added,"
-    " imported_at, run_id, next_offset, rows_stored, prefix_hash)"
-    " VALUES (?, 0, '', ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?, 0, 0, ?)";
+    " imported_at, run_id, next_offset, rows_stored, prefix_hash, import_number)"
+    " VALUES (?, 0, '', ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?, 0, 0, ?, ?) ON CONFLICT DO NOTHING";
+constexpr std::string_view kNumbered =
+    " AND head_length = CAST(? AS BIGINT) AND import_number = CAST(? AS BIGINT) AND";
+
+constexpr std::string_view kNextNumber =
+    "SELECT coalesce(max(import_number) + 1, 0) FROM kolve_imported_logs WHERE head_hash = ?"
+    " AND head_length = CAST(? AS BIGINT) AND";
 
 // Compare and set: log_size, which the table refuses to leave NULL, becomes
 // NULL when the record's offset is not the one the batch goes on from, so
 // the batch's transaction fails and nothing of it is stored, on either
-// engine, in the one statement the batch runs anyway.
+// engine, in the one statement the batch runs anyway. A record that is gone
+// matches no row: the statement must change one (see Statement).
 constexpr std::string_view kProgress =
     "UPDATE kolve_imported_logs SET log_size = CASE WHEN next_offset = ? THEN CAST(? AS BIGINT) "
     "END,"
@@ -121,6 +145,24 @@ std::string Now() {
 
 std::uint64_t ToCount(const Data::AdoConnection::Value& v) {
     return v ? std::strtoull(v->c_str(), nullptr, 10) : 0;
+}
+
+// A row of kRecordColumns.
+PastImport ToPast(const Data::AdoConnection::Row& row, LogIdentity identity) {
+    PastImport past;
+    past.runId = row[0].value_or("");
+    if (row[1]) {
+        past.result = static_cast<std::int32_t>(std::strtol(row[1]->c_str(), nullptr, 10));
+    }
+    past.nextOffset = ToCount(row[2]);
+    past.rowsStored = ToCount(row[3]);
+    past.prefixHash = std::strtoull(row[4].value_or("0").c_str(), nullptr, 16);
+    past.importedAt = row[5].value_or("");
+    if (row[6]) {
+        past.number = std::strtoll(row[6]->c_str(), nullptr, 10);
+    }
+    past.identity = std::move(identity);
+    return past;
 }
 
 std::string NewRunId() {
@@ -233,6 +275,7 @@ bool ImportLedger::Open() {
                 }
             }
         }
+        connection_->Execute(kUniqueImport);
     } catch (...) {
         connection_->Unlock("kolve-import schema");
         throw;
@@ -278,23 +321,16 @@ std::optional<PastImport> ImportLedger::Latest(const ImportKey& key, const std::
         if (length > size || !head.Open(path) || !head.HashTo(length)) {
             continue;
         }
+        const std::string hash = HashText(head.Digest());
         std::vector<Data::AdoConnection::Value> match = OptionParams(key);
-        match.insert(match.begin(), {HashText(head.Digest()), now, std::to_string(length)});
-        const auto rows = connection_->Query(
-            std::string(kLatest) + std::string(kOptions) + std::string(kLatestOrder), match);
+        match.insert(match.begin(), {hash, now, std::to_string(length)});
+        const auto rows = connection_->Query(std::string(kRecordColumns) + std::string(kLatest) +
+                                                 std::string(kOptions) + std::string(kLatestOrder),
+                                             match);
         if (rows.empty()) {
             continue;
         }
-        const auto& row = rows[0];
-        PastImport past;
-        past.runId = row[0].value_or("");
-        if (row[1]) {
-            past.result = static_cast<std::int32_t>(std::strtol(row[1]->c_str(), nullptr, 10));
-        }
-        past.nextOffset = ToCount(row[2]);
-        past.rowsStored = ToCount(row[3]);
-        past.prefixHash = std::strtoull(row[4].value_or("0").c_str(), nullptr, 16);
-        past.importedAt = row[5].value_or("");
+        PastImport past = ToPast(rows[0], {hash, length});
         if (!latest || past.importedAt > latest->importedAt) {
             latest = std::move(past);
         }
@@ -302,17 +338,39 @@ std::optional<PastImport> ImportLedger::Latest(const ImportKey& key, const std::
     return latest;
 }
 
-std::string ImportLedger::Begin(const ImportKey& key, const LogIdentity& identity,
-                                const std::string& logName) {
+BegunImport ImportLedger::Begin(const ImportKey& key, const LogIdentity& identity,
+                                const std::string& logName, std::int64_t number) {
     std::string runId = NewRunId();
+    const std::string length = std::to_string(identity.headLength);
     std::vector<Data::AdoConnection::Value> params = OptionParams(key);
-    params.insert(params.begin(),
-                  {PrintableName(logName), identity.headHash, std::to_string(identity.headLength)});
+    params.insert(params.begin(), {PrintableName(logName), identity.headHash, length});
     params.push_back(Now());
     params.push_back(runId);
     params.push_back(HashText(Xxh64().Digest()));
+    params.push_back(std::to_string(number));
     connection_->Execute(kBegin, params);
-    return runId;
+
+    std::vector<Data::AdoConnection::Value> match = OptionParams(key);
+    match.insert(match.begin(), {identity.headHash, length, std::to_string(number)});
+    const auto rows = connection_->Query(
+        std::string(kRecordColumns) + std::string(kNumbered) + std::string(kOptions), match);
+    if (rows.empty()) {
+        // Made and forgotten at once by another importer that could not
+        // open the log.
+        throw Data::DataError("the import's record went as it was made");
+    }
+    PastImport made = ToPast(rows[0], identity);
+    if (made.runId == runId) {
+        return {std::move(runId), std::nullopt};
+    }
+    return {made.runId, std::move(made)};
+}
+
+std::int64_t ImportLedger::NextNumber(const ImportKey& key, const LogIdentity& identity) {
+    std::vector<Data::AdoConnection::Value> params = OptionParams(key);
+    params.insert(params.begin(), {identity.headHash, std::to_string(identity.headLength)});
+    const auto rows = connection_->Query(std::string(kNextNumber) + std::string(kOptions), params);
+    return rows.empty() || !rows[0][0] ? 0 : std::strtoll(rows[0][0]->c_str(), nullptr, 10);
 }
 
 Data::AdoConnection::Statement ImportLedger::Progress(
@@ -321,7 +379,8 @@ Data::AdoConnection::Statement ImportLedger::Progress(
     const std::string hash = HashText(prefixHash);
     return {std::string(kProgress),
             {std::to_string(expectedOffset), std::to_string(nextOffset), std::to_string(nextOffset),
-             std::to_string(rowsStored), std::to_string(rowsStored), hash, hash, writer, runId}};
+             std::to_string(rowsStored), std::to_string(rowsStored), hash, hash, writer, runId},
+            /*mustChange=*/true};
 }
 
 template <typename Step>

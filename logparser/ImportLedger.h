@@ -42,6 +42,7 @@ inline constexpr std::uint64_t kLockBytes = 91;
 struct LogIdentity {
     std::string headHash;
     std::uint64_t headLength = 0;
+    bool operator==(const LogIdentity&) const = default;
 };
 
 // Where a record stands, and which run stored its last batch.
@@ -58,6 +59,17 @@ struct PastImport {
     std::uint64_t rowsStored = 0;
     std::uint64_t prefixHash = 0;
     std::string importedAt;
+    LogIdentity identity;
+    // Which import of the log with these options it is, from 0; none for
+    // a record of an earlier version.
+    std::optional<std::int64_t> number;
+};
+
+// What Begin found: the new record's run id, or the record another
+// importer made for the same import first (only what it left is taken).
+struct BegunImport {
+    std::string runId;
+    std::optional<PastImport> first;
 };
 
 class ImportLedger {
@@ -79,12 +91,18 @@ class ImportLedger {
                                      std::uint64_t size);
     // The identity a log gets at its first import.
     static std::optional<LogIdentity> IdentityOf(const std::string& path, std::uint64_t size);
-    // Records that a new import starts; gives its run id.
-    std::string Begin(const ImportKey& key, const LogIdentity& identity,
-                      const std::string& logName);
+    // Records that a new import starts, the number-th of the log with the
+    // key's options. The identity and the number are unique in the table,
+    // so of two importers that both found no record, one makes it and the
+    // other is given it.
+    BegunImport Begin(const ImportKey& key, const LogIdentity& identity, const std::string& logName,
+                      std::int64_t number);
+    // The number a new import of the log after every recorded one gets.
+    std::int64_t NextNumber(const ImportKey& key, const LogIdentity& identity);
     // The statement the parser runs with each commit: it moves the import's
     // offset on from expectedOffset, and fails (so its batch is rolled back)
-    // when the record holds another offset: another run stored a batch.
+    // when the record holds another offset (another run stored a batch) or
+    // is gone.
     // The writer names the run that stored the batch, so that a run whose
     // COMMIT went unanswered can tell its own batch from another's.
     static Zorvat::Application::Data::AdoConnection::Statement Progress(

@@ -143,18 +143,35 @@ std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const Import
     if (!settings.force) {
         past = book.Latest(key, request.filePath, size);
     }
-    bool fresh = !past;
-    auto begin = [&] {
-        const std::optional<LogIdentity> identity =
-            ImportLedger::IdentityOf(request.filePath, size);
-        // A log that cannot be read has no identity; the reader says why.
-        return book.Begin(key, identity.value_or(LogIdentity{}), request.filePath);
-    };
-    std::string runId = past ? past->runId : begin();
-    std::uint64_t before = past ? past->rowsStored : 0;
+    bool fresh = true;
+    std::string runId;
+    std::uint64_t before = 0;
     ResumePoint from;
+    // A new record after `replaced` (none: the first import, or a forced
+    // one); an importer that lost its lock may have made it first, and then
+    // this one goes on from that record.
+    auto begin = [&](const std::optional<PastImport>& replaced) {
+        // A log that cannot be read has no identity; the reader says why.
+        const LogIdentity identity =
+            ImportLedger::IdentityOf(request.filePath, size).value_or(LogIdentity{});
+        const std::int64_t number = settings.force ? book.NextNumber(key, identity)
+                                    : replaced && replaced->identity == identity
+                                        ? replaced->number.value_or(-1) + 1
+                                        : 0;
+        BegunImport begun = book.Begin(key, identity, request.filePath, number);
+        past = std::move(begun.first);
+        fresh = !past;
+        runId = std::move(begun.runId);
+        before = past ? past->rowsStored : 0;
+        from = past ? ResumePoint{past->nextOffset, past->prefixHash} : ResumePoint{};
+    };
     if (past) {
+        fresh = false;
+        runId = past->runId;
+        before = past->rowsStored;
         from = {past->nextOffset, past->prefixHash};
+    } else {
+        begin(std::nullopt);
     }
     // At a commit, stored is what the last one stored: the offset the
     // record must still hold.
@@ -166,11 +183,7 @@ std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const Import
     std::int32_t result = Run(from, &record, request);
     if (result == ToCode(ParseResult::LogChanged)) {
         // Same first bytes, other content: another log.
-        fresh = true;
-        runId = begin();
-        before = 0;
-        from = {};
-        past.reset();
+        begin(past);
         result = Run(from, &record, request);
     } else if (past && IsBadEntry(ToParseResult(result)) && stored.rowsStored == 0 &&
                stored.nextOffset == past->nextOffset) {
@@ -224,9 +237,9 @@ std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const Import
         lastImport.rowsBefore = past->rowsStored;
         lastImport.importedAt = past->importedAt;
     }
-    if (result == kFailed && now && now->nextOffset != stored.nextOffset) {
-        // A batch found the record moved on by another run: it was rolled
-        // back, and that run stores the rest.
+    if (result == kFailed && (!now || now->nextOffset != stored.nextOffset)) {
+        // A batch found the record moved on by another run, or gone: it was
+        // rolled back, and that run stores the rest.
         lastImport.takenOver = true;
         Show(PrintableName(request.filePath) + ": another import of this log is storing it");
         return result;

@@ -27,6 +27,9 @@ inline constexpr std::size_t kDefaultBatchSize = 10000;
 // with its rows, so nothing is stored twice.
 inline constexpr std::size_t kSqliteBatchSize = 50000;
 
+// Why a commit hook's statement that must change a row failed its batch.
+inline constexpr const char* kChangedNoRow = "the batch's record is gone: it changed no row";
+
 // Connections that share a write turn (a parallel import) copy each batch
 // into the file under the turn: shorter turns interleave the jobs better,
 // and each job's memory holds less (see bench_import's folder figures).

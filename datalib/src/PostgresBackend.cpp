@@ -18,6 +18,23 @@ std::string Trimmed(const char* message) {
     return text;
 }
 
+// A record that must change a row fails on the server when it changes
+// none, so that a COMMIT sent with it in one round trip stores nothing.
+std::string MustChangeSql(const AdoConnection::Statement& record) {
+    if (!record.mustChange) {
+        return record.sql;
+    }
+    return "WITH changed AS (" + record.sql + " RETURNING 1) SELECT 1 / count(*) FROM changed";
+}
+
+std::string RecordFailure(const PGresult* result, bool mustChange) {
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    if (mustChange && state != nullptr && std::string_view(state) == "22012") {
+        return kChangedNoRow;  // the division by the changed rows' count
+    }
+    return Trimmed(PQresultErrorMessage(result));
+}
+
 }  // namespace
 
 PostgresBackend::PostgresBackend(std::string uri, std::string unreadable)
@@ -252,7 +269,7 @@ void PostgresBackend::CommitCopy(std::uint64_t rows) {
     std::string message;
     try {
         if (std::optional<AdoConnection::Statement> record = CommitStatement(rows)) {
-            NumberedSql numbered = NumberPlaceholders(record->sql);
+            NumberedSql numbered = NumberPlaceholders(MustChangeSql(*record));
             std::vector<const char*> values;
             for (const auto& p : record->params) {
                 values.push_back(p ? p->c_str() : nullptr);
@@ -262,7 +279,7 @@ void PostgresBackend::CommitCopy(std::uint64_t rows) {
                                                values.data(), nullptr, nullptr, 0));
             if (PQresultStatus(result.get()) != PGRES_COMMAND_OK &&
                 PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-                message = Trimmed(PQresultErrorMessage(result.get()));
+                message = RecordFailure(result.get(), record->mustChange);
             }
         }
     } catch (const std::exception& e) {
@@ -288,6 +305,7 @@ std::optional<std::string> PostgresBackend::CommitCopyAndStart(std::uint64_t row
     PGconn* connection = connection_.get();
     std::string sql;
     std::string message;
+    bool mustChange = false;
     try {
         if (std::optional<AdoConnection::Statement> record = CommitStatement(rows)) {
             // One simple query holds several statements but no parameters:
@@ -305,7 +323,8 @@ std::optional<std::string> PostgresBackend::CommitCopyAndStart(std::uint64_t row
                 literals.emplace_back(quoted);
                 PQfreemem(quoted);
             }
-            sql = WithLiterals(record->sql, literals) + "; ";
+            sql = WithLiterals(MustChangeSql(*record), literals) + "; ";
+            mustChange = record->mustChange;
         }
     } catch (const std::exception& e) {
         message = e.what();
@@ -336,7 +355,7 @@ std::optional<std::string> PostgresBackend::CommitCopyAndStart(std::uint64_t row
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
             ++done;
         } else if (failure.empty()) {
-            failure = Trimmed(PQresultErrorMessage(raw));
+            failure = RecordFailure(raw, mustChange && done == 0);
         }
     }
     if (copying_ == next) {

@@ -730,6 +730,9 @@ void SqliteBackend::RunInBatch(const AdoConnection::Statement& statement) {
     if (rc != SQLITE_DONE) {
         Raise();
     }
+    if (statement.mustChange && sqlite3_changes(db_.get()) == 0) {
+        throw DataError(kChangedNoRow);
+    }
 }
 
 bool SqliteBackend::LockName(std::string_view name, bool wait) {

@@ -8,6 +8,7 @@
 #include <Zorvat/Application/Data.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ImportLedger.h"
 #include "LogFixture.h"
 #include "ScratchDatabase.h"
 
@@ -149,8 +151,67 @@ TEST_P(LedgerTest, ALogIsKnownByItsFirstBytesWhereverItLies) {
     EXPECT_EQ(Rows(), 5);
 }
 
+// Two importers that both looked and found no record (the lock lost in
+// between): one record is made, and the second is given it to go on from.
+TEST_P(LedgerTest, OfTwoImportersThatFoundNoRecordOneMakesIt) {
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 3)));
+    const std::uint64_t size = std::filesystem::file_size(log_);
+    const DUVEzo::ImportKey key = DUVEzo::MakeKey(
+        "head", "List Visits", "2026-12-22", "http://portal/sites/a", "Tasks", "Lists/Tasks", 1);
+    DUVEzo::ImportLedger a(db_, std::chrono::seconds(5));
+    DUVEzo::ImportLedger b(db_, std::chrono::seconds(5));
+    ASSERT_TRUE(a.Open());
+    ASSERT_TRUE(b.Open());
+    EXPECT_FALSE(a.Latest(key, log_, size));
+    EXPECT_FALSE(b.Latest(key, log_, size));
+    const DUVEzo::LogIdentity identity = *DUVEzo::ImportLedger::IdentityOf(log_, size);
+    const DUVEzo::BegunImport first = a.Begin(key, identity, log_, 0);
+    EXPECT_FALSE(first.first);
+    const DUVEzo::BegunImport second = b.Begin(key, identity, log_, 0);
+    ASSERT_TRUE(second.first);
+    EXPECT_EQ(second.runId, first.runId);
+    EXPECT_EQ(second.first->nextOffset, 0u);
+    EXPECT_EQ(Count("kolve_imported_logs"), 1);
+    // A forced import is a new one, numbered after it.
+    EXPECT_EQ(b.NextNumber(key, identity), 1);
+    EXPECT_FALSE(b.Begin(key, identity, log_, 1).first);
+    EXPECT_EQ(Count("kolve_imported_logs"), 2);
+}
+
+// The import's record deleted by hand while it runs: the next batch finds
+// no record to move on, is rolled back and ends the run; what is said stored
+// is what is.
+TEST_P(LedgerTest, ARecordDeletedWhileItsImportRunsEndsIt) {
+    // Batches of 20,000 (an SQLite file with a shared turn) or 50,000 rows.
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 120000)));
+    DUVEzo::LogParser parser;
+    parser.SetFarmFile(dir_.File("farm.json"));
+    std::vector<std::string> said;
+    parser.SetMessageHandler([&](std::string_view text) { said.emplace_back(text); });
+    // Staged rows keep the SQLite file free between batches.
+    parser.SetWriteTurn(std::make_shared<Data::WriteTurn>());
+    bool deleted = false;
+    parser.SetProgressHandler([&](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t rows) {
+        if (!deleted && rows > 60000) {
+            Data::AdoConnection c(db_);
+            ASSERT_TRUE(c.Open());
+            c.Execute("DELETE FROM kolve_imported_logs");
+            deleted = true;
+        }
+    });
+    EXPECT_EQ(parser.Import(Request(log_)), 0);
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(parser.LastImport().takenOver);
+    EXPECT_GT(parser.LastImport().rowsStored, 0u);
+    EXPECT_EQ(static_cast<long long>(parser.LastImport().rowsStored), Rows());
+    EXPECT_LT(Rows(), 120000);
+    EXPECT_NE(
+        std::find(said.begin(), said.end(), log_ + ": another import of this log is storing it"),
+        said.end());
+}
+
 // The table as the version before wrote it, with the record of a finished
-// import: widened in place, the record kept and still known.
+// import held twice: widened in place, the records kept and still known.
 TEST_P(LedgerTest, AnEarlierLedgerIsWidenedInPlaceAndItsRecordsHold) {
     const std::string bytes = logtest::Encode(Visits(0, 4));
     logtest::WriteFile(log_, bytes);
@@ -166,13 +227,15 @@ TEST_P(LedgerTest, AnEarlierLedgerIsWidenedInPlaceAndItsRecordsHold) {
             rows_added INTEGER NOT NULL, imported_at TEXT NOT NULL, run_id TEXT NOT NULL,
             head_hash TEXT, next_offset BIGINT, rows_stored BIGINT, prefix_hash TEXT))");
         // Its head then: min(size, 64 KiB), here the whole log.
-        c.Execute(
-            "INSERT INTO kolve_imported_logs VALUES (?, ?, ?, 'List Visits', '2026-12-22',"
-            " 'http://portal/sites/a', 'Tasks', 'Lists/Tasks', 1, 1, 4,"
-            " '2026-12-22T10:00:00.000Z', 'earlier', ?, ?, 4, ?)",
-            {log_, std::to_string(bytes.size()), DUVEzo::HashText(all.Digest()),
-             DUVEzo::HashText(all.Digest()), std::to_string(bytes.size()),
-             DUVEzo::HashText(all.Digest())});
+        for (const char* run : {"earlier", "copied"}) {
+            c.Execute(
+                "INSERT INTO kolve_imported_logs VALUES (?, ?, ?, 'List Visits', '2026-12-22',"
+                " 'http://portal/sites/a', 'Tasks', 'Lists/Tasks', 1, 1, 4,"
+                " '2026-12-22T10:00:00.000Z', ?, ?, ?, 4, ?)",
+                {log_, std::to_string(bytes.size()), DUVEzo::HashText(all.Digest()), run,
+                 DUVEzo::HashText(all.Digest()), std::to_string(bytes.size()),
+                 DUVEzo::HashText(all.Digest())});
+        }
     }
     DUVEzo::LogParser parser;
     parser.SetFarmFile(dir_.File("farm.json"));
@@ -183,9 +246,13 @@ TEST_P(LedgerTest, AnEarlierLedgerIsWidenedInPlaceAndItsRecordsHold) {
     logtest::WriteFile(log_, bytes + logtest::Encode(Visits(4, 1)));
     EXPECT_EQ(parser.Import(Request(log_)), 1);
     EXPECT_EQ(parser.RowsAdded(), 1u);
-    EXPECT_EQ(Count("kolve_imported_logs WHERE run_id = 'earlier' AND head_length = " +
+    EXPECT_EQ(Count("kolve_imported_logs WHERE run_id IN ('earlier', 'copied') AND head_length = " +
                     std::to_string(bytes.size())),
-              1);
+              2);
+    // Rewritten from its start: a new import beside them.
+    logtest::WriteFile(log_, logtest::Encode(Visits(7, 2)));
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    EXPECT_EQ(parser.RowsAdded(), 2u);
 }
 
 // The earlier version recorded the end of a half-written last entry as the

@@ -148,6 +148,9 @@ class ZORVAT_DATA_EXPORT AdoConnection {
     struct Statement {
         std::string sql;
         std::vector<Value> params;
+        // An INSERT, UPDATE or DELETE whose transaction fails (nothing of it
+        // stored) when it changes no row: for a commit hook's record.
+        bool mustChange = false;
     };
     // Asked as each transaction that stores record-set rows is about to
     // commit, with the number of rows it stores; the statement it gives runs
