@@ -28,7 +28,7 @@ const char* Describe(ParseResult result) {
         case ParseResult::Done:
             return "the whole log was read";
         case ParseResult::Failed:
-            return "the import failed (see the messages above)";
+            return "the import failed; its messages say why";
         case ParseResult::LogNotOpened:
             return "the log could not be opened";
         case ParseResult::LogTooLarge:
@@ -47,7 +47,7 @@ const char* Describe(ParseResult result) {
             return "an entry's length does not match its texts, or the entry is cut short";
         case ParseResult::TableNotOpen:
             return "the report table is missing from the database, or the database cannot be "
-                   "opened (create it with --init-db)";
+                   "opened";
         case ParseResult::LogChanged:
             return "the log's first bytes are not those of its recorded import";
         case ParseResult::Stopped:

@@ -147,4 +147,5 @@ TEST(ImportMessages, AnUnopenableDatabaseSaysWhy) {
     EXPECT_NE(r.err.find("unable to open database file (No such file or directory)"),
               std::string::npos)
         << r.err;
+    EXPECT_NE(r.err.find("--init-db creates it"), std::string::npos) << r.err;
 }

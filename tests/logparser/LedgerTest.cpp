@@ -295,12 +295,17 @@ TEST_P(LedgerTest, AnOffsetRecordedInsideAnEntryGoesOnFromThatEntry) {
 INSTANTIATE_TEST_SUITE_P(Engines, LedgerTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
+// Each sentence is its own, and true for every host: none names a tool's
+// option or a place on a screen.
 TEST(LedgerDescribe, EveryResultHasItsOwnSentence) {
     std::set<std::string> said;
-    for (const int32_t code : {1, 0, -1, -2, -3, -4, -10, -11, -12, -13, -14, -21}) {
+    for (const int32_t code : {1, 0, -1, -2, -3, -4, -10, -11, -12, -13, -14, -20, -21}) {
         const char* text = KOLVEParser_Describe(code);
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(said.insert(text).second) << code << ": " << text;
+        for (const char* hostly : {"--", "above", "below"}) {
+            EXPECT_EQ(std::string(text).find(hostly), std::string::npos) << code << ": " << text;
+        }
     }
     EXPECT_STREQ(KOLVEParser_Describe(7), "not a result of the import");
 }

@@ -221,7 +221,11 @@ std::string ResultCodesText() {
     for (ParseResult code : kCodes) {
         std::string number = std::to_string(DUVEzo::ToCode(code));
         number.resize(5, ' ');
-        text += "  " + number + " " + DUVEzo::Describe(code) + "\n";
+        text += "  " + number + " " + DUVEzo::Describe(code);
+        if (code == ParseResult::TableNotOpen) {
+            text += "\n        (--init-db creates the report tables)";
+        }
+        text += "\n";
     }
     return text;
 }

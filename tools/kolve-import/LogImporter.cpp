@@ -158,7 +158,7 @@ void LogImporter::Explain(const std::string& path, const std::string& name, std:
         text +=
             " (" + DatabaseLabel(options_.database) + ", table " +
             (options_.report == "List Visits" ? "tblList_Accessed_Items" : "tblList_Hits_Summary") +
-            ")";
+            "; --init-db creates it)";
     }
     if (!DUVEzo::LogWasNotOpened(r)) {
         text += "; " + stored;
