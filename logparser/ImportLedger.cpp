@@ -101,16 +101,15 @@ constexpr std::string_view kNextNumber =
     "SELECT coalesce(max(import_number) + 1, 0) FROM kolve_imported_logs WHERE head_hash = ?"
     " AND head_length = CAST(? AS BIGINT) AND";
 
-// Compare and set: log_size, which the table refuses to leave NULL, becomes
-// NULL when the record's offset is not the one the batch goes on from, so
-// the batch's transaction fails and nothing of it is stored, on either
-// engine, in the one statement the batch runs anyway. A record that is gone
-// matches no row: the statement must change one (see Statement).
+// Compare and set: the record moves on only from the offset the batch goes
+// on from. The statement must change a row (see Statement), so when the
+// record holds another offset (another run stored a batch) or is gone, the
+// batch's transaction fails and nothing of it is stored, on either engine,
+// in the one statement the batch runs anyway.
 constexpr std::string_view kProgress =
-    "UPDATE kolve_imported_logs SET log_size = CASE WHEN next_offset = ? THEN CAST(? AS BIGINT) "
-    "END,"
-    " next_offset = ?, rows_stored = ?, rows_added = ?, prefix_hash = ?, content_hash = ?,"
-    " batch_writer = ? WHERE run_id = ?";
+    "UPDATE kolve_imported_logs SET log_size = ?, next_offset = ?, rows_stored = ?,"
+    " rows_added = ?, prefix_hash = ?, content_hash = ?, batch_writer = ?"
+    " WHERE run_id = ? AND next_offset = CAST(? AS BIGINT)";
 
 constexpr std::string_view kPositionOf =
     "SELECT next_offset, batch_writer FROM kolve_imported_logs WHERE run_id = ?";
@@ -284,12 +283,30 @@ bool ImportLedger::Open() {
     return true;
 }
 
+template <typename Step>
+void ImportLedger::Again(const Step& step) {
+    try {
+        step();
+    } catch (const Data::DataError&) {
+        // The session may be gone (a server that ended it): once more on a
+        // new one. Its locks went with it; the offsets' checks do not.
+        connection_.reset();
+        if (!Open()) {
+            throw Data::DataError(unreachable_);
+        }
+        step();
+    }
+}
+
+// A session ended while it waited (a pooler, an idle timeout) waits anew.
 bool ImportLedger::TryLock(const ImportKey& key) {
-    return connection_->TryLock(key.LockName());
+    bool taken = false;
+    Again([&] { taken = connection_->TryLock(key.LockName()); });
+    return taken;
 }
 
 void ImportLedger::Lock(const ImportKey& key) {
-    connection_->Lock(key.LockName());
+    Again([&] { connection_->Lock(key.LockName()); });
 }
 
 void ImportLedger::Unlock(const ImportKey& key) {
@@ -313,9 +330,12 @@ std::optional<PastImport> ImportLedger::Latest(const ImportKey& key, const std::
     const std::string now = std::to_string(std::min(size, kHeadBytes));
     std::vector<Data::AdoConnection::Value> params = OptionParams(key);
     params.insert(params.begin(), now);
+    std::vector<Data::AdoConnection::Row> lengths;
+    Again([&] {
+        lengths = connection_->Query(std::string(kHeadLengths) + std::string(kOptions), params);
+    });
     std::optional<PastImport> latest;
-    for (const auto& lengthRow :
-         connection_->Query(std::string(kHeadLengths) + std::string(kOptions), params)) {
+    for (const auto& lengthRow : lengths) {
         const std::uint64_t length = ToCount(lengthRow[0]);
         FilePrefixHash head;
         if (length > size || !head.Open(path) || !head.HashTo(length)) {
@@ -378,24 +398,9 @@ Data::AdoConnection::Statement ImportLedger::Progress(
     std::uint64_t rowsStored, std::uint64_t prefixHash, const std::string& writer) {
     const std::string hash = HashText(prefixHash);
     return {std::string(kProgress),
-            {std::to_string(expectedOffset), std::to_string(nextOffset), std::to_string(nextOffset),
-             std::to_string(rowsStored), std::to_string(rowsStored), hash, hash, writer, runId},
+            {std::to_string(nextOffset), std::to_string(nextOffset), std::to_string(rowsStored),
+             std::to_string(rowsStored), hash, hash, writer, runId, std::to_string(expectedOffset)},
             /*mustChange=*/true};
-}
-
-template <typename Step>
-void ImportLedger::Again(const Step& step) {
-    try {
-        step();
-    } catch (const Data::DataError&) {
-        // The session may be gone (a server that ended it): once more on a
-        // new one. Its locks went with it; the offsets' checks do not.
-        connection_.reset();
-        if (!Open()) {
-            throw Data::DataError(unreachable_);
-        }
-        step();
-    }
 }
 
 std::optional<RecordPosition> ImportLedger::PositionOf(const std::string& runId) {

@@ -322,7 +322,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
                 walkEnd > stored.nextOffset) {
                 const StoredProgress end = progressAt(walkEnd, stored.rowsStored);
                 if (std::optional<Data::AdoConnection::Statement> s = (*record)(end)) {
-                    connection->Execute(s->sql, s->params);
+                    connection->Execute(*s);
                 }
                 stored = end;
             }

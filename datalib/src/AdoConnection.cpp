@@ -75,6 +75,17 @@ void AdoConnection::Execute(std::string_view sql, const std::vector<Value>& para
     backend_->Execute(sql, params);
 }
 
+void AdoConnection::Execute(const Statement& statement) {
+    if (!statement.mustChange) {
+        Execute(statement.sql, statement.params);
+        return;
+    }
+    // Both engines tell the changed rows this way, in the statement itself.
+    if (Query(statement.sql + " RETURNING 1", statement.params).empty()) {
+        throw DataError(kChangedNoRow);
+    }
+}
+
 std::vector<AdoConnection::Row> AdoConnection::Query(std::string_view sql,
                                                      const std::vector<Value>& params) {
     if (!backend_->IsOpen()) {

@@ -28,7 +28,7 @@ inline constexpr std::size_t kDefaultBatchSize = 10000;
 inline constexpr std::size_t kSqliteBatchSize = 50000;
 
 // Why a commit hook's statement that must change a row failed its batch.
-inline constexpr const char* kChangedNoRow = "the batch's record is gone: it changed no row";
+inline constexpr const char* kChangedNoRow = "the batch was not stored: its record matched no row";
 
 // Connections that share a write turn (a parallel import) copy each batch
 // into the file under the turn: shorter turns interleave the jobs better,

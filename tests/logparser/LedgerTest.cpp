@@ -8,12 +8,14 @@
 #include <Zorvat/Application/Data.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImportLedger.h"
@@ -176,6 +178,56 @@ TEST_P(LedgerTest, OfTwoImportersThatFoundNoRecordOneMakesIt) {
     EXPECT_EQ(b.NextNumber(key, identity), 1);
     EXPECT_FALSE(b.Begin(key, identity, log_, 1).first);
     EXPECT_EQ(Count("kolve_imported_logs"), 2);
+}
+
+// A server that ends the session of an importer waiting for the lock (a
+// pooler, an idle timeout): it waits anew on a new session, and gets the
+// lock once the first lets it go.
+TEST_P(LedgerTest, ALockWaitWhoseSessionEndsWaitsAnew) {
+    if (!GetParam()) {
+        GTEST_SKIP() << "a lock file has no session to lose";
+    }
+    const DUVEzo::ImportKey key = DUVEzo::MakeKey(
+        "head", "List Visits", "2026-12-22", "http://portal/sites/a", "Tasks", "Lists/Tasks", 1);
+    DUVEzo::ImportLedger first(db_, std::chrono::seconds(5));
+    DUVEzo::ImportLedger second(db_, std::chrono::seconds(5));
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(second.Open());
+    first.Lock(key);
+    std::atomic<int> outcome{0};  // 1 locked, -1 raised
+    std::thread waiter([&] {
+        try {
+            second.Lock(key);
+            outcome = 1;
+        } catch (const std::exception&) {
+            outcome = -1;
+        }
+    });
+    const std::string waiting =
+        "SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"
+        " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())";
+    auto waitingPid = [&]() -> std::optional<std::string> {
+        const auto rows = server_->Query(waiting);
+        return rows.empty() ? std::nullopt : rows[0][0];
+    };
+    std::optional<std::string> ended;
+    for (int i = 0; i < 5000 && !ended; ++i) {
+        ended = waitingPid();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ended);
+    server_->Query("SELECT pg_terminate_backend(" + *ended + ")");
+    // Waiting again, on another session (or given up, without the mend).
+    for (int i = 0; i < 5000 && outcome == 0; ++i) {
+        const std::optional<std::string> now = waitingPid();
+        if (now && now != ended) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    first.Unlock(key);
+    waiter.join();
+    EXPECT_EQ(outcome, 1);
 }
 
 // The import's record deleted by hand while it runs: the next batch finds

@@ -148,10 +148,12 @@ class ZORVAT_DATA_EXPORT AdoConnection {
     struct Statement {
         std::string sql;
         std::vector<Value> params;
-        // An INSERT, UPDATE or DELETE whose transaction fails (nothing of it
-        // stored) when it changes no row: for a commit hook's record.
+        // An INSERT, UPDATE or DELETE (without RETURNING) whose transaction
+        // fails, nothing of it stored, when it changes no row.
         bool mustChange = false;
     };
+    // As Execute(sql, params), honouring mustChange.
+    void Execute(const Statement& statement);
     // Asked as each transaction that stores record-set rows is about to
     // commit, with the number of rows it stores; the statement it gives runs
     // in that transaction, so what it records is stored with those rows or
