@@ -33,16 +33,17 @@ constexpr std::string_view kCreateTable = R"(CREATE TABLE IF NOT EXISTS kolve_im
 constexpr const char* kProgressColumns[][2] = {
     {"head_hash", "TEXT"},       {"next_offset", "BIGINT"}, {"rows_stored", "BIGINT"},
     {"prefix_hash", "TEXT"},     {"head_length", "BIGINT"}, {"batch_writer", "TEXT"},
-    {"import_number", "BIGINT"},
+    {"import_number", "BIGINT"}, {"options_hash", "TEXT"},
 };
 
 // One record per import: two importers that both found none cannot both
-// make one. Records of earlier versions have no number, and NULLs never
-// clash, so a table that holds two of one import keeps them.
+// make one. The options go in as their hash (a server's index entry holds
+// under 3 KB, an address may not). Records of earlier versions have no
+// number, and NULLs never clash, so a table that holds two of one import
+// keeps them.
 constexpr std::string_view kUniqueImport =
-    "CREATE UNIQUE INDEX IF NOT EXISTS kolve_imported_logs_import ON kolve_imported_logs"
-    " (head_hash, head_length, report, import_date, web_url, list_name, root_folder,"
-    " import_type, import_number)";
+    "CREATE UNIQUE INDEX IF NOT EXISTS kolve_imported_logs_once ON kolve_imported_logs"
+    " (head_hash, head_length, options_hash, import_number)";
 
 // Records made before the identity's length was kept: those that reach
 // past the head were identified by all of it, and those of a whole walk by
@@ -58,18 +59,18 @@ constexpr std::string_view kKnownHeadLengths =
 // Columns are never dropped.
 constexpr std::string_view kReadyOnServer =
     "SELECT count(*) + (SELECT count(*) FROM pg_catalog.pg_index"
-    " WHERE indexrelid = to_regclass('kolve_imported_logs_import'))"
+    " WHERE indexrelid = to_regclass('kolve_imported_logs_once'))"
     " FROM pg_catalog.pg_attribute"
     " WHERE attrelid = to_regclass('kolve_imported_logs') AND NOT attisdropped"
     " AND attname IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash',"
-    " 'head_length', 'batch_writer', 'import_number')";
+    " 'head_length', 'batch_writer', 'import_number', 'options_hash')";
 constexpr std::string_view kReadyInFile =
     "SELECT count(*) + (SELECT count(*) FROM pragma_index_list('kolve_imported_logs')"
-    " WHERE name = 'kolve_imported_logs_import')"
+    " WHERE name = 'kolve_imported_logs_once')"
     " FROM pragma_table_info('kolve_imported_logs')"
     " WHERE name IN ('run_id', 'head_hash', 'next_offset', 'rows_stored', 'prefix_hash',"
-    " 'head_length', 'batch_writer', 'import_number')";
-constexpr std::string_view kReadyCount = "9";
+    " 'head_length', 'batch_writer', 'import_number', 'options_hash')";
+constexpr std::string_view kReadyCount = "10";
 
 constexpr std::string_view kOptions =
     " report = ? AND import_date = ? AND web_url = ? AND list_name = ? AND root_folder = ?"
@@ -92,8 +93,9 @@ constexpr std::string_view kLatestOrder = " ORDER BY imported_at DESC LIMIT 1";
 constexpr std::string_view kBegin =
     "INSERT INTO kolve_imported_logs (log_path, log_size, content_hash, head_hash, head_length,"
     " report, import_date, web_url, list_name, root_folder, import_type, result, rows_added,"
-    " imported_at, run_id, next_offset, rows_stored, prefix_hash, import_number)"
-    " VALUES (?, 0, '', ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?, 0, 0, ?, ?) ON CONFLICT DO NOTHING";
+    " imported_at, run_id, next_offset, rows_stored, prefix_hash, import_number, options_hash)"
+    " VALUES (?, 0, '', ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?, 0, 0, ?, ?, ?)"
+    " ON CONFLICT DO NOTHING";
 constexpr std::string_view kNumbered =
     " AND head_length = CAST(? AS BIGINT) AND import_number = CAST(? AS BIGINT) AND";
 
@@ -368,6 +370,12 @@ BegunImport ImportLedger::Begin(const ImportKey& key, const LogIdentity& identit
     params.push_back(runId);
     params.push_back(HashText(Xxh64().Digest()));
     params.push_back(std::to_string(number));
+    Xxh64 options;
+    for (const auto& v : OptionParams(key)) {
+        options.Update(v->data(), v->size());
+        options.Update("\x1f", 1);
+    }
+    params.push_back(HashText(options.Digest()));
     connection_->Execute(kBegin, params);
 
     std::vector<Data::AdoConnection::Value> match = OptionParams(key);

@@ -178,6 +178,18 @@ TEST_P(LedgerTest, OfTwoImportersThatFoundNoRecordOneMakesIt) {
     EXPECT_EQ(b.NextNumber(key, identity), 1);
     EXPECT_FALSE(b.Begin(key, identity, log_, 1).first);
     EXPECT_EQ(Count("kolve_imported_logs"), 2);
+
+    // Options of any length (a server's index entry holds under 3 KB):
+    // text that does not compress.
+    std::string folder;
+    for (unsigned x = 1; folder.size() < 6000; x = x * 1103515245u + 12345u) {
+        folder += static_cast<char>('a' + (x >> 16) % 26);
+    }
+    const DUVEzo::ImportKey longer = DUVEzo::MakeKey("head", "List Visits", "2026-12-22",
+                                                     "http://portal/sites/a", "Tasks", folder, 1);
+    const DUVEzo::BegunImport made = a.Begin(longer, identity, log_, 0);
+    EXPECT_FALSE(made.first);
+    EXPECT_EQ(b.Begin(longer, identity, log_, 0).runId, made.runId);
 }
 
 // A server that ends the session of an importer waiting for the lock (a
