@@ -76,6 +76,16 @@ std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSe
     // Nothing is stored outside 1..3, so only then may the log be checked
     // without a record.
     const bool stores = request.Type >= 1 && request.Type <= 3;
+    // A server starts a process for each session: the one for the rows
+    // starts while the ledger's does its work, not after it.
+    RowSessionReady();
+    if (stores && (!rowSession || rowSession->DatabasePath() != request.databasePath) &&
+        Zorvat::Application::Data::ParseServerAddress(request.databasePath)) {
+        rowSession.reset();
+        rowSession.emplace(request.databasePath);
+        rowSession->SetBusyTimeout(busyTimeout);
+        rowOpening = std::jthread([this] { rowSession->Open(); });
+    }
     bool reachable = false;
     try {
         if (!ledger || ledger->DatabasePath() != request.databasePath) {

@@ -70,6 +70,8 @@ LogParser::~LogParser() {
 void LogParser::Dispose() {
     if (!impl_->disposed) {
         impl_->disposed = true;
+        impl_->RowSessionReady();
+        impl_->rowSession.reset();
         impl_->ledger.reset();
         Data::Initializer::Terminate();
     }
@@ -147,6 +149,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
     stopRequested = false;
     stored = {from.offset, 0, from.prefixHash};
     inFlight.reset();
+    RowSessionReady();
     auto show = [this](std::string_view text) { Show(text); };
 
     UsageLogReader reader;
@@ -180,8 +183,17 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
     std::deque<OffsetDigest> digests;
     // For an offset the walker took no hash at (a commit cut short).
     FilePrefixHash ownPrefix;
-    std::optional<Data::AdoConnection> connection;
+    // An import keeps its session to a server for its next log: a new one
+    // costs the server a process and its catalogue caches.
+    std::optional<Data::AdoConnection> own;
+    std::optional<Data::AdoConnection>& connection = record != nullptr ? rowSession : own;
+    if (connection && connection->DatabasePath() != request.databasePath) {
+        connection.reset();
+    }
     std::optional<Data::AdoRecordset> records;
+    // Set once the walk has ended at the log's end or a bad entry: the
+    // commit that stores the last rows records that place to go on from.
+    std::optional<std::uint64_t> walkedTo;
     auto progressAt = [&](std::uint64_t offset, std::uint64_t rows) {
         while (!digests.empty() && digests.front().offset < offset) {
             digests.pop_front();
@@ -196,11 +208,23 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
         return StoredProgress{offset, rows, ownPrefix.Digest()};
     };
     std::int32_t result = kDone;
+    // The hooks refer to this call's state; a kept session outlives it.
+    struct Unhook {
+        std::optional<Data::AdoConnection>& connection;
+        ~Unhook() {
+            if (connection) {
+                connection->SetCommitHook(nullptr);
+                connection->SetCommittedHook(nullptr);
+            }
+        }
+    } unhook{connection};
     try {
-        connection.emplace(request.databasePath);
-        connection->SetBusyTimeout(busyTimeout);
-        if (turn) {
-            connection->ShareWriteTurn(turn);
+        if (!connection) {
+            connection.emplace(request.databasePath);
+            connection->SetBusyTimeout(busyTimeout);
+            if (turn) {
+                connection->ShareWriteTurn(turn);
+            }
         }
         connection->SetCommitHook(
             [&](std::uint64_t rows) -> std::optional<Data::AdoConnection::Statement> {
@@ -208,6 +232,9 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
                 for (std::uint64_t i = 0; i < rows && !unstored.empty(); ++i) {
                     offset = unstored.front();
                     unstored.pop_front();
+                }
+                if (unstored.empty() && walkedTo && *walkedTo > offset) {
+                    offset = *walkedTo;  // the entries after the last row add none
                 }
                 std::optional<Data::AdoConnection::Statement> statement;
                 staged = {offset, stored.rowsStored + rows, stored.prefixHash};
@@ -295,6 +322,9 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
                 if (IsBadEntry(ToParseResult(result))) {
                     badEntryAt = walkEnd;
                 }
+                if (result == kDone || IsBadEntry(ToParseResult(result))) {
+                    walkedTo = walkEnd;
+                }
                 more = false;
             } else if (progress) {
                 progress(chunk.position, logSize, entries, rowsAdded);
@@ -326,7 +356,9 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
                 }
                 stored = end;
             }
-            CloseDatabase(records, connection);
+            if (record == nullptr || !connection->IsPostgres() || !connection->IsOpen()) {
+                CloseDatabase(records, connection);
+            }
         } catch (const std::exception& e) {
             if (result == kDone) {
                 throw;

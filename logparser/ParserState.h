@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "DUVEzo/LogParser.h"
 #include "ImportLedger.h"
@@ -57,6 +58,17 @@ struct LogParser::Impl {
     // The ledger's own connection, which holds the import's lock; kept
     // between imports into the same database.
     std::optional<ImportLedger> ledger;
+    // The connection an import stores rows on, kept between imports into
+    // the same server.
+    std::optional<Zorvat::Application::Data::AdoConnection> rowSession;
+    // Opens a new rowSession while the ledger's session starts; joined
+    // before anything else touches rowSession.
+    std::jthread rowOpening;
+    void RowSessionReady() {
+        if (rowOpening.joinable()) {
+            rowOpening.join();
+        }
+    }
 
     // Shows a message; nothing the host's handler throws gets out.
     void Show(std::string_view text) const;

@@ -122,6 +122,7 @@ class AdoConnection::Backend {
         batchSizeChosen_ = true;
     }
     std::size_t BatchSize() const { return batchSize_; }
+    bool BatchSizeChosen() const { return batchSizeChosen_; }
     void SetBusyTimeout(std::chrono::milliseconds timeout) { busyTimeout_ = timeout; }
 
   protected:

@@ -51,7 +51,18 @@ PostgresBackend::~PostgresBackend() {
 
 bool PostgresBackend::Open(bool /*createMissing: a server database is made by its owner*/) {
     if (connection_) {
-        return true;
+        // A session kept between imports may have been ended by the server
+        // while idle (it said so before it went); with no record set on it,
+        // nothing is lost by starting a new one.
+        // Its last words and the end of the socket may take two reads.
+        if (PQconsumeInput(connection_.get()) == 1) {
+            PQconsumeInput(connection_.get());
+        }
+        if (PQstatus(connection_.get()) == CONNECTION_OK || !writers_.empty()) {
+            return true;
+        }
+        copying_ = nullptr;
+        connection_.reset();
     }
     lastError_.clear();
     // libpq's own word on an address it cannot read quotes the address.
@@ -74,6 +85,11 @@ bool PostgresBackend::Open(bool /*createMissing: a server database is made by it
     values.push_back("60");
     keys.push_back("dbname");
     values.push_back(uri_.c_str());
+    // Values are checked as UTF-8; the server must read them as such. Set
+    // at the start, after the address so that it wins, not by a statement
+    // of its own.
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
     keys.push_back(nullptr);
     values.push_back(nullptr);
     PostgresHandle connection(PQconnectdbParams(keys.data(), values.data(), 1));
@@ -101,8 +117,8 @@ bool PostgresBackend::Open(bool /*createMissing: a server database is made by it
             }
         },
         this);
-    // Values are checked as UTF-8; the server must read them as such.
-    if (PQsetClientEncoding(connection.get(), "UTF8") != 0) {
+    if (std::string_view(pg_encoding_to_char(PQclientEncoding(connection.get()))) != "UTF8" &&
+        PQsetClientEncoding(connection.get(), "UTF8") != 0) {
         lastError_ = Trimmed(PQerrorMessage(connection.get()));
         return false;
     }
@@ -262,39 +278,55 @@ std::optional<ServerFailure> PostgresBackend::CopyOnce(const std::string& sql,
     return TakeCopyResults();
 }
 
+std::string PostgresBackend::RecordSql(std::uint64_t rows, bool& mustChange) {
+    std::optional<AdoConnection::Statement> record = CommitStatement(rows);
+    mustChange = false;
+    if (!record) {
+        return "";
+    }
+    // One simple query holds several statements but no parameters: the
+    // values go in as the server's own quoted literals.
+    PGconn* connection = connection_.get();
+    std::vector<std::string> literals;
+    for (const auto& p : record->params) {
+        if (!p) {
+            literals.emplace_back("NULL");
+            continue;
+        }
+        char* quoted = PQescapeLiteral(connection, p->data(), p->size());
+        if (quoted == nullptr) {
+            throw DataError(Trimmed(PQerrorMessage(connection)));
+        }
+        literals.emplace_back(quoted);
+        PQfreemem(quoted);
+    }
+    mustChange = record->mustChange;
+    return WithLiterals(MustChangeSql(*record), literals) + "; ";
+}
+
 void PostgresBackend::CommitCopy(std::uint64_t rows) {
     if (!HasCommitHook()) {
         return;
     }
     std::string message;
     try {
-        if (std::optional<AdoConnection::Statement> record = CommitStatement(rows)) {
-            NumberedSql numbered = NumberPlaceholders(MustChangeSql(*record));
-            std::vector<const char*> values;
-            for (const auto& p : record->params) {
-                values.push_back(p ? p->c_str() : nullptr);
-            }
-            PostgresResult result(PQexecParams(connection_.get(), numbered.text.c_str(),
-                                               static_cast<int>(values.size()), nullptr,
-                                               values.data(), nullptr, nullptr, 0));
-            if (PQresultStatus(result.get()) != PGRES_COMMAND_OK &&
-                PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-                message = RecordFailure(result.get(), record->mustChange);
-            }
-        }
-    } catch (const std::exception& e) {
-        message = e.what();
-    }
-    if (message.empty()) {
-        PostgresResult commit(PQexec(connection_.get(), "COMMIT"));
-        if (PQresultStatus(commit.get()) == PGRES_COMMAND_OK) {
+        // The record and the COMMIT in one round trip; a failed record ends
+        // the query before the COMMIT.
+        bool mustChange = false;
+        const std::string sql = RecordSql(rows, mustChange) + "COMMIT";
+        PostgresResult result(PQexec(connection_.get(), sql.c_str()));
+        if (PQresultStatus(result.get()) == PGRES_COMMAND_OK &&
+            PQtransactionStatus(connection_.get()) == PQTRANS_IDLE) {
             Committed();
             return;
         }
-        message = Trimmed(PQresultErrorMessage(commit.get()));
+        // The error is the record's when it failed, else the COMMIT's.
+        message = RecordFailure(result.get(), mustChange);
         if (message.empty()) {
             message = TakeFailure().message;
         }
+    } catch (const std::exception& e) {
+        message = e.what();
     }
     RollbackOpen();
     throw DataError(message);
@@ -307,25 +339,7 @@ std::optional<std::string> PostgresBackend::CommitCopyAndStart(std::uint64_t row
     std::string message;
     bool mustChange = false;
     try {
-        if (std::optional<AdoConnection::Statement> record = CommitStatement(rows)) {
-            // One simple query holds several statements but no parameters:
-            // the values go in as the server's own quoted literals.
-            std::vector<std::string> literals;
-            for (const auto& p : record->params) {
-                if (!p) {
-                    literals.emplace_back("NULL");
-                    continue;
-                }
-                char* quoted = PQescapeLiteral(connection, p->data(), p->size());
-                if (quoted == nullptr) {
-                    throw DataError(Trimmed(PQerrorMessage(connection)));
-                }
-                literals.emplace_back(quoted);
-                PQfreemem(quoted);
-            }
-            sql = WithLiterals(MustChangeSql(*record), literals) + "; ";
-            mustChange = record->mustChange;
-        }
+        sql = RecordSql(rows, mustChange);
     } catch (const std::exception& e) {
         message = e.what();
     }
@@ -485,34 +499,38 @@ std::vector<AdoConnection::Row> PostgresBackend::Query(
 
 std::optional<TableInfo> PostgresBackend::FindTable(const TableReference& table) {
     // The table of exactly that name first; a bare name also finds one whose
-    // name differs only in case, as the SQL it stands for would.
+    // name differs only in case, as the SQL it stands for would. One row per
+    // column (one with a NULL name for a table without any), in one round
+    // trip: an import opens a table for every log.
     auto found = Query(
-        "SELECT c.oid::text, n.nspname, c.relname, (c.relkind = 'r' AND NOT c.relrowsecurity "
-        "AND NOT c.relhasrules AND NOT c.relhastriggers AND NOT c.relhasindex "
+        "WITH t AS (SELECT c.oid, n.nspname, c.relname, (c.relkind = 'r' "
+        "AND NOT c.relrowsecurity AND NOT c.relhasrules AND NOT c.relhastriggers "
+        "AND NOT c.relhasindex "
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conrelid = c.oid) "
         "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid "
         "AND a.attnum > 0 AND NOT a.attisdropped AND (a.attnotnull OR a.atthasdef "
         "OR a.attgenerated <> '' OR a.atttypid <> 'pg_catalog.text'::pg_catalog.regtype)) "
-        "AND pg_catalog.current_setting('server_encoding') = 'UTF8')::text "
+        "AND pg_catalog.current_setting('server_encoding') = 'UTF8')::text AS plain "
         "FROM pg_catalog.pg_class c "
         "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
         "WHERE c.relkind IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid) "
         "AND (c.relname = ? OR (?::boolean AND lower(c.relname) = lower(?))) "
-        "ORDER BY c.relname = ? DESC, c.relname LIMIT 1",
+        "ORDER BY c.relname = ? DESC, c.relname LIMIT 1) "
+        "SELECT t.nspname, t.relname, t.plain, a.attname FROM t "
+        "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = t.oid AND a.attnum > 0 "
+        "AND NOT a.attisdropped ORDER BY a.attnum",
         {table.name, table.quoted ? "false" : "true", table.name, table.name});
     if (found.empty()) {
         return std::nullopt;
     }
     TableInfo info;
-    info.schema = *found[0][1];
-    info.name = *found[0][2];
-    info.refusesNone = found[0][3] == "true";
-    auto columns = Query(
-        "SELECT attname FROM pg_catalog.pg_attribute "
-        "WHERE attrelid = ?::oid AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
-        {found[0][0]});
-    for (auto& column : columns) {
-        info.columns.push_back(std::move(*column[0]));
+    info.schema = *found[0][0];
+    info.name = *found[0][1];
+    info.refusesNone = found[0][2] == "true";
+    for (auto& column : found) {
+        if (column[3]) {
+            info.columns.push_back(std::move(*column[3]));
+        }
     }
     return info;
 }

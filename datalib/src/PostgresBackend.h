@@ -80,6 +80,9 @@ class PostgresBackend final : public AdoConnection::Backend {
 
   private:
     void EndCopy();
+    // The commit hook's record as a statement of a simple query (with its
+    // "; "), or empty when the hook gives none; mustChange as the record's.
+    std::string RecordSql(std::uint64_t rows, bool& mustChange);
     // Raises the failure of a statement, leaving the session usable.
     void CheckStatement(PGresult* result);
     PostgresResult Run(std::string_view sql, const std::vector<AdoConnection::Value>& params);

@@ -17,6 +17,13 @@ constexpr std::size_t kSendSize = 64 * 1024;
 // costs another COPY of the whole batch.
 constexpr int kMostRefusedRows = 16;
 
+// Into a table that refuses no row a batch is not kept once sent, so its
+// size costs no memory: after the first batch (which finds a lost server or
+// a refused record as soon as before) the engine's batches are this many
+// times larger, fewer COPYs and commits for the server. Every commit still
+// falls on a multiple of the batch size, where the caller expects them.
+constexpr std::size_t kLaterBatches = 4;
+
 }  // namespace
 
 PostgresCopyWriter::PostgresCopyWriter(PostgresBackend& backend, TableInfo table)
@@ -86,11 +93,16 @@ void PostgresCopyWriter::Write(const RowValues& row) {
     }
     batch_ += '\n';
     ++rows_;
-    if (rows_ >= backend_->BatchSize()) {
+    if (rows_ >= BatchRows()) {
         EndBatch();
     } else if (batch_.size() - sent_ >= kSendSize) {
         Send();
     }
+}
+
+std::size_t PostgresCopyWriter::BatchRows() const {
+    const std::size_t rows = backend_->BatchSize();
+    return keep_ || backend_->BatchSizeChosen() || batchesEnded_ == 0 ? rows : rows * kLaterBatches;
 }
 
 void PostgresCopyWriter::Finish() {
@@ -151,6 +163,7 @@ void PostgresCopyWriter::EndBatch() {
     std::swap(ended_, batch_);
     batch_.clear();
     endedRows_ = rows_;
+    ++batchesEnded_;
     sent_ = 0;
     rows_ = 0;
     copying_ = false;

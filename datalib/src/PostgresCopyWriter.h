@@ -44,6 +44,8 @@ class PostgresCopyWriter final : public RowWriter {
     // transaction with the hook's record; says what became of the rest.
     std::string StoreBefore(const std::string& batch, long refusedLine, std::size_t pendingRows);
     void UseColumns(const std::vector<char>& columns);
+    // Rows of the batch being built before it is ended.
+    std::size_t BatchRows() const;
     void Ended();
 
     PostgresBackend* backend_;  // not owned; cleared when the backend lets go
@@ -64,6 +66,7 @@ class PostgresCopyWriter final : public RowWriter {
     std::string ended_;
     std::size_t endedRows_ = 0;
     bool ending_ = false;
+    std::size_t batchesEnded_ = 0;
 };
 
 }  // namespace Zorvat::Application::Data

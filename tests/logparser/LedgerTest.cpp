@@ -359,6 +359,43 @@ TEST_P(LedgerTest, AnOffsetRecordedInsideAnEntryGoesOnFromThatEntry) {
 INSTANTIATE_TEST_SUITE_P(Engines, LedgerTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
+// A parser keeps its session to a server from one import to the next; one
+// the server ended meanwhile is replaced, and the next log loses nothing.
+class ServerSessionTest : public LedgerTest {};
+
+TEST_P(ServerSessionTest, ARowSessionTheServerEndedBetweenLogsIsReplaced) {
+    DUVEzo::LogParser parser;
+    parser.SetFarmFile(dir_.File("farm.json"));
+    parser.SetMessageHandler([](std::string_view) {});
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 3)));
+    ASSERT_EQ(parser.Import(Request(log_)), 1);
+
+    // The row session's last statement is the batch's record, which names
+    // the run by its value.
+    const auto ended = kolve_test::QueryServer(
+        db_,
+        "SELECT pg_terminate_backend(pid), pid FROM pg_stat_activity WHERE pid <> "
+        "pg_backend_pid() AND position((SELECT run_id FROM kolve_imported_logs) IN query) > 0");
+    ASSERT_EQ(ended.size(), 1u);
+    for (int i = 0; i < 5000; ++i) {
+        if (kolve_test::QueryServer(db_,
+                                    "SELECT 1 FROM pg_stat_activity WHERE pid = " + *ended[0][1])
+                .empty()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    const std::string next = dir_.File("next.log");
+    logtest::WriteFile(next, logtest::Encode(Visits(10, 4)));
+    EXPECT_EQ(parser.Import(Request(next)), 1);
+    EXPECT_EQ(parser.RowsAdded(), 4u);
+    EXPECT_EQ(Rows(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerSessionTest, testing::Values(true),
+                         [](const auto&) { return "Postgres"; });
+
 // Each sentence is its own, and true for every host: none names a tool's
 // option or a place on a screen.
 TEST(LedgerDescribe, EveryResultHasItsOwnSentence) {
