@@ -460,6 +460,20 @@ TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
+    // A name of thousands of characters is quoted cut short.
+    const QString longName = Path(QString(3000, u'n'));
+    const QStringList longNames[] = {
+        {"--csv", longName, "--pdf", out},
+        {"--csv", Path("good.csv"), "--pdf", longName + "/out.pdf"},
+        {"--db", longName, "--table", "tblList_Accessed_Items", "--pdf", out},
+    };
+    for (const QStringList& args : longNames) {
+        SCOPED_TRACE(args.first().toStdString());
+        const RunResult r = Report(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_LT(r.err.size(), 500) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("characters)")) << r.err.toStdString();
+    }
 }
 
 QByteArray ReadBytes(const QString& path) {

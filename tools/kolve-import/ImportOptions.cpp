@@ -252,7 +252,8 @@ Imports SharePoint usage logs into a report table of the report database.
   --list NAME     display name of the list (rows of type 1)
   --folder PATH   the list's folder below the web, e.g. Lists/Tasks
   --type N        1 one list, 2 the web, 3 the web and the webs below it;
-                  any other number adds no rows (the logs are only checked)
+                  any other number adds no rows (the logs are only checked);
+                  the hits summary takes every web of the log for 2 and 3
   --farm FILE     farm topology file (JSON); default $KOLVE_FARM_FILE
   --init-db       create the report tables first (and the SQLite file)
   --force         import again logs already imported with these options

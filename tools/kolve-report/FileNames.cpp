@@ -17,7 +17,7 @@ FolderPins::~FolderPins() {
 }
 
 QString Shown(const QByteArray& name) {
-    return QFile::decodeName(name);
+    return Clipped(QFile::decodeName(name));
 }
 
 QString Clipped(const QString& text) {

@@ -23,7 +23,7 @@ class FolderPins {
     std::vector<int> fds_;
 };
 
-// For messages.
+// A name for messages, clipped as Clipped does; never a name to open.
 QString Shown(const QByteArray& name);
 // At most about 200 characters of an outside text, for a message.
 QString Clipped(const QString& text);

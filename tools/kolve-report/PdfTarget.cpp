@@ -109,9 +109,9 @@ QString PdfTarget::MakeTemporary(const QByteArray& folder, const QByteArray& pre
         return SystemError();
     }
     ::close(fd);
-    writePath_ =
-        (QtCanSpell(folder) ? Shown(folder) : QStringLiteral("/proc/self/fd/%1").arg(folder_)) +
-        u'/' + Shown(temporary_);
+    writePath_ = (QtCanSpell(folder) ? QFile::decodeName(folder)
+                                     : QStringLiteral("/proc/self/fd/%1").arg(folder_)) +
+                 u'/' + QFile::decodeName(temporary_);
     return {};
 }
 

@@ -91,7 +91,7 @@ bool ChoosePrinter(const ReportOptions& o, const QString& queue, bool direct, Pd
     // A PDF printer: the one asked for, or for a preview on a machine without
     // printers, so that Print and Setup still work.
     const QByteArray path = o.pdfPath.isEmpty() ? PreviewPdfPath() : o.pdfPath;
-    QString writePath = Shown(path);
+    QString writePath = QFile::decodeName(path);
     if (const QString problem = pdf.Open(path); !problem.isEmpty()) {
         if (!o.pdfPath.isEmpty()) {
             Say(problem);
@@ -165,9 +165,9 @@ QString JobName(const ReportOptions& o) {
         return QStringLiteral("standard input");
     }
     if (!o.csvPath.isEmpty()) {
-        return Shown(LastPartOf(o.csvPath));
+        return QFile::decodeName(LastPartOf(o.csvPath));
     }
-    return IsServerAddress(o.dbPath) ? o.table : Shown(LastPartOf(o.dbPath));
+    return IsServerAddress(o.dbPath) ? o.table : QFile::decodeName(LastPartOf(o.dbPath));
 }
 
 }  // namespace
