@@ -375,13 +375,19 @@ namespace {
 
 // Everything up to the end of the file into the parser; false (errno set)
 // on a read error.
-bool ReadToEnd(int fd, CsvParser& parser, qsizetype readBytes, qsizetype& total) {
+// Stops once more than `limit` bytes came (a negative limit: none), so a file
+// that grows faster than it is read still ends the read.
+bool ReadToEnd(int fd, CsvParser& parser, qsizetype readBytes, qsizetype& total,
+               qsizetype limit = -1) {
     for (;;) {
         const std::span<char> room = parser.Room(readBytes);
         const ssize_t n = ::read(fd, room.data(), room.size());
         if (n > 0) {
             total += n;
             parser.Filled(n);
+            if (limit >= 0 && total > limit) {
+                return true;
+            }
         } else if (n == 0) {
             return true;
         } else if (errno != EINTR) {
@@ -433,7 +439,7 @@ ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect, qsizetype re
         // A FIFO or a device could keep the report waiting for ever.
         cannotRead(QStringLiteral("it is not a regular file"));
     }
-    if (!ReadToEnd(fd, parser, readBytes, total)) {
+    if (!ReadToEnd(fd, parser, readBytes, total, before.st_size)) {
         cannotRead(systemReason());
     }
     // A file cut, grown or rewritten while it was read would print rows
