@@ -169,6 +169,13 @@ TEST(UsageLogGen, TakesValuesEitherWayAndSaysItsVersion) {
               0);
     EXPECT_NE(glued.out.find("import result -12"), std::string::npos) << glued.out;
     EXPECT_EQ(ReadBytes(dir / "a.log"), ReadBytes(dir / "b.log"));
+    // "-" is standard output: the log alone on it, the summary on standard error.
+    const ToolResult piped = RunTool(
+        "usagelog-gen", {"--out", "-", "--entries", "50", "--seed", "3", "--bad", "bad-lf@2"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, ReadBytes(dir / "a.log"));
+    EXPECT_NE(piped.err.find("standard output: 50 entries"), std::string::npos) << piped.err;
+    EXPECT_FALSE(fs::exists("-"));
 
     const ToolResult version = RunTool("usagelog-gen", {"--version"});
     EXPECT_EQ(version.status, 0);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,8 @@ void PrintHelp(std::ostream& out) {
            "Writes a binary SharePoint usage log of N entries of the site "
         << UsageLogGen::RootWebUrl
         << ",\n"
-           "the same bytes for the same seed (default 1).\n"
+           "the same bytes for the same seed (default 1); --out - writes it to standard\n"
+           "output.\n"
            "  --bad KIND[@INDEX]  make entry INDEX (0 is the first) malformed; repeatable.\n"
            "                      Without INDEX: the last entry (trailing: after it).\n"
            "                      KIND is one of:";
@@ -121,12 +123,24 @@ int main(int argc, char** argv) {
         return UsageError("--out and --entries are required");
     }
     try {
-        const UsageLogGen::Summary s = UsageLogGen::Generator(options).WriteFile(out);
+        // "-" is standard output, as for other tools; the summary line then
+        // goes to standard error, out of the log's way.
+        const bool toStdout = out == "-";
+        UsageLogGen::Summary s;
+        if (toStdout) {
+            s = UsageLogGen::Generator(options).Write(std::cout);
+            if (!std::cout.flush()) {
+                throw std::runtime_error("writing the standard output failed");
+            }
+        } else {
+            s = UsageLogGen::Generator(options).WriteFile(out);
+        }
         if (!farm.empty()) {
             UsageLogGen::WriteFarmFile(farm);
         }
-        std::cout << out << ": " << s.entriesWritten << " entries, " << s.bytesWritten
-                  << " bytes, import result " << s.expectedResult << "\n";
+        (toStdout ? std::cerr : std::cout)
+            << (toStdout ? "standard output" : out) << ": " << s.entriesWritten << " entries, "
+            << s.bytesWritten << " bytes, import result " << s.expectedResult << "\n";
     } catch (const std::exception& e) {
         std::cerr << "usagelog-gen: " << e.what() << "\n";
         return 1;
