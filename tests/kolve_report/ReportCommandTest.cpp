@@ -670,6 +670,30 @@ TEST_F(ReportCommand, ANormalRunSaysNothing) {
         << "the private runtime folder is left behind";
 }
 
+// A report beyond a limit is refused in one line that names the limit; the
+// error log, when asked for, gets it in the log's own form.
+TEST_F(ReportCommand, AReportBeyondALimitSaysWhichOnce) {
+    QByteArray heading = "c0";
+    QByteArray cells = "x";
+    for (int i = 1; i < 32'768; ++i) {
+        heading += ",c" + QByteArray::number(i);
+        cells += ",x";
+    }
+    WriteFile(Path("wide.csv"), heading + "\n" + cells + "\n");
+    const QString limit = "the report has 32,768 columns; at most 32,767 can be printed";
+    RunResult r = Report({"--csv", Path("wide.csv"), "--pdf", Path("w.pdf")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.count(limit), 1) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("PrinterComponent")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("w.pdf")));
+
+    r = Report({"--csv", Path("wide.csv"), "--pdf", Path("w.pdf"), "--error-log", Path("e.log")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.count(limit), 1) << r.err.toStdString();
+    const QByteArray log = ReadBytes(Path("e.log"));
+    EXPECT_TRUE(log.contains("PrinterComponent.") && log.contains(limit.toUtf8())) << log.data();
+}
+
 TEST_F(ReportCommand, HelpNamesEveryOption) {
     const RunResult r = Report({"--help"});
     ASSERT_EQ(r.status, 0);

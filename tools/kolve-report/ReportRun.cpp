@@ -278,6 +278,10 @@ int RunReport(const ReportOptions& o, ReportTable table, TemporaryFiles& tempora
             return kExitUsage;
         }
         printer.SetErrorLogFile(log);
+    } else {
+        // The failure's message already says it on standard error; without
+        // a log its log line would follow it there in the log's own form.
+        printer.SetErrorLogFile(QStringLiteral("/dev/null"));
     }
 
     if (o.pageNumber) {
