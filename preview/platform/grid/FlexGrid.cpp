@@ -245,11 +245,17 @@ void FlexGrid::Drop(TextId id) noexcept {
     }
 }
 
-QString FlexGrid::TextOf(int row, TextId id) const {
+const QString& FlexGrid::Cell(int row, int col, QString& number) const {
+    static const QString kNoText;
+    const TextId id = CellId(row, col);
     if (id == grid::GridTexts::kEmpty) {
-        return {};
+        return kNoText;
     }
-    return id == kRowNumber ? QString::number(row) : texts_.At(id);
+    if (id == kRowNumber) {
+        number = QString::number(row);
+        return number;
+    }
+    return texts_.At(id);
 }
 
 bool FlexGrid::HasTexts() const {
@@ -318,7 +324,8 @@ void FlexGrid::SetRowHeight(int row, double height) {
 QString FlexGrid::TextMatrix(int row, int col) const {
     CheckRow(row);
     CheckCol(col);
-    return Cell(row, col);
+    QString number;
+    return Cell(row, col, number);
 }
 
 void FlexGrid::SetTextMatrix(int row, int col, const QString& text) {
@@ -484,7 +491,8 @@ void FlexGrid::AutoSizeRows() {
     for (int r = 0; r < rows_; ++r) {
         qsizetype lines = 1;
         for (int c = 0; c < cols_; ++c) {
-            const QString text = Cell(r, c);
+            QString number;
+            const QString& text = Cell(r, c, number);
             const double room = ColWidth(c) - 2 * kPadX;
             if (text.isEmpty() || room <= 0 || widths.FitsOneLine(text, room)) {
                 continue;
@@ -501,7 +509,8 @@ void FlexGrid::AutoSizeRows() {
 QStringList FlexGrid::CellLines(int row, int col) const {
     CheckRow(row);
     CheckCol(col);
-    const QString text = Cell(row, col);
+    QString number;
+    const QString& text = Cell(row, col, number);
     const double room = ColWidth(col) - 2 * kPadX;
     if (text.isEmpty() || room <= 0) {
         return {};

@@ -107,8 +107,8 @@ class FlexGrid final : public GridControl {
         const size_t inBlock = static_cast<size_t>(row) & (kBlockRows - 1);
         return block[inBlock * static_cast<size_t>(cols_) + static_cast<size_t>(col)];
     }
-    QString TextOf(int row, TextId id) const;
-    QString Cell(int row, int col) const { return TextOf(row, CellId(row, col)); }  // unchecked
+    // The cell's text; a row number is written into `number`. Unchecked.
+    const QString& Cell(int row, int col, QString& number) const;
     bool HasTexts() const;
     void Drop(TextId id) noexcept;  // one cell fewer shows the text
     // For each row, whether the cell merges with the one above it.

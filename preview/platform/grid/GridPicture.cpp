@@ -37,6 +37,7 @@ std::vector<char> FlexGrid::MergedWithAbove(int col, const std::vector<char>* le
     std::vector<char> merged(static_cast<size_t>(rows_), 0);
     const bool restrictColumns =
         mergeCells_ == kMergeRestrictColumns || mergeCells_ == kMergeRestrictAll;
+    QString number, numberAbove;
     for (int r = 1; r < rows_; ++r) {
         if ((r < fixedRows_) != (r - 1 < fixedRows_)) {
             continue;  // headings never merge with data
@@ -47,14 +48,13 @@ std::vector<char> FlexGrid::MergedWithAbove(int col, const std::vector<char>* le
         if (restrictColumns && col > 0 && !(leftColumn && (*leftColumn)[r])) {
             continue;
         }
-        // Equal texts share one id; a row number equals no number of another row.
+        // One id is one text; a row's number is no other row's.
         const TextId id = CellId(r, col), above = CellId(r - 1, col);
-        if (id == grid::GridTexts::kEmpty) {
+        if (id == grid::GridTexts::kEmpty || above == grid::GridTexts::kEmpty) {
             continue;
         }
-        merged[static_cast<size_t>(r)] = id == above ? id != kRowNumber
-                                                     : (id == kRowNumber || above == kRowNumber) &&
-                                                           Cell(r, col) == Cell(r - 1, col);
+        merged[static_cast<size_t>(r)] =
+            id == above ? id != kRowNumber : Cell(r, col, number) == Cell(r - 1, col, numberAbove);
     }
     return merged;
 }
@@ -127,6 +127,7 @@ Picture FlexGrid::GetPicture() const {
     if (texts) {
         grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
         grid::NumberTest isNumber;
+        QString number;
         const double lineHeight = metrics.lineHeight;
         for (int c = 0; c < cols_; ++c) {
             const double x0 = xs[c], x1 = xs[c + 1];
@@ -141,7 +142,7 @@ Picture FlexGrid::GetPicture() const {
                     ++last;
                 }
                 const double y0 = ys[r], y1 = ys[last + 1];
-                const QString raw = Cell(r, c);
+                const QString& raw = Cell(r, c, number);
                 r = last + 1;
                 if (raw.isEmpty() || y1 - y0 < lineHeight / 2) {
                     continue;

@@ -1,6 +1,5 @@
 #include "platform/grid/GridTexts.h"
 
-#include <QHash>
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -13,13 +12,19 @@ namespace {
 constexpr std::size_t kMinSlots = 64;
 constexpr std::size_t kKeptOnClear = 4096;  // entries a cleared table keeps room for
 
-std::uint32_t HashOf(const QString& text) {
-    const size_t h = qHash(text, 0);
-    return static_cast<std::uint32_t>(h ^ (static_cast<std::uint64_t>(h) >> 32));
+// Texts are told apart by their strings' data, not their characters: equal
+// texts from one source (a reader's pool, another grid) share their data, so
+// the page engine's copy of a page into its working grid costs no hashing of
+// characters. Shared data cannot change while the table holds it.
+std::size_t HashOf(const QString& text) {
+    const auto at = reinterpret_cast<std::uintptr_t>(text.constData());
+    const std::uint64_t h =
+        (at ^ static_cast<std::uint64_t>(text.size()) << 48) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 20);
 }
 
 bool SameText(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    return a.constData() == b.constData() && a.size() == b.size();
 }
 
 }  // namespace
@@ -32,7 +37,6 @@ GridTexts& GridTexts::operator=(GridTexts&& other) noexcept {
     if (this != &other) {
         texts_.swap(other.texts_);
         uses_.swap(other.uses_);
-        hashes_.swap(other.hashes_);
         slots_.swap(other.slots_);
         std::swap(freeHead_, other.freeHead_);
         std::swap(live_, other.live_);
@@ -41,12 +45,12 @@ GridTexts& GridTexts::operator=(GridTexts&& other) noexcept {
     return *this;
 }
 
-std::size_t GridTexts::Find(const QString& text, std::uint32_t hash) const {
+// The slot holding the text, or the free slot where it would go.
+std::size_t GridTexts::Find(const QString& text) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
+    std::size_t at = HashOf(text) & mask;
     while (slots_[at] != kEmpty) {
-        const std::size_t i = slots_[at] - 1;
-        if (hashes_[i] == hash && SameText(texts_[i], text)) {
+        if (SameText(texts_[slots_[at] - 1], text)) {
             return at;
         }
         at = (at + 1) & mask;
@@ -62,7 +66,7 @@ void GridTexts::Grow() {
         const std::size_t mask = grown.size() - 1;
         for (const Id id : slots_) {
             if (id != kEmpty) {
-                std::size_t at = hashes_[id - 1] & mask;
+                std::size_t at = HashOf(texts_[id - 1]) & mask;
                 while (grown[at] != kEmpty) {
                     at = (at + 1) & mask;
                 }
@@ -75,7 +79,6 @@ void GridTexts::Grow() {
         const std::size_t room = std::max<std::size_t>(16, texts_.size() * 2);
         texts_.reserve(room);
         uses_.reserve(room);
-        hashes_.reserve(room);
     }
 }
 
@@ -83,31 +86,27 @@ GridTexts::Id GridTexts::Add(const QString& text) {
     if (text.isEmpty()) {
         return kEmpty;
     }
-    const std::uint32_t hash = HashOf(text);
-    if (!slots_.empty()) {
-        const std::size_t at = Find(text, hash);
-        if (slots_[at] != kEmpty) {
-            ++uses_[slots_[at] - 1];
-            return slots_[at];
-        }
-    }
     Grow();
+    const std::size_t at = Find(text);
+    if (slots_[at] != kEmpty) {
+        const Id id = slots_[at];
+        ++uses_[id - 1];
+        return id;
+    }
     Id id = freeHead_;
     if (id != kEmpty) {
-        freeHead_ = hashes_[id - 1];
+        freeHead_ = uses_[id - 1];
         texts_[id - 1] = text;
     } else {
         if (texts_.size() >= std::numeric_limits<Id>::max() - 2) {
             throw std::bad_alloc();  // ids are 32 bits; the last is the grid's own
         }
-        texts_.push_back(text);  // room reserved: none of these allocate
+        texts_.push_back(text);  // room reserved: neither allocates
         uses_.push_back(0);
-        hashes_.push_back(0);
         id = static_cast<Id>(texts_.size());
     }
     uses_[id - 1] = 1;
-    hashes_[id - 1] = hash;
-    slots_[Find(text, hash)] = id;
+    slots_[at] = id;
     ++live_;
     return id;
 }
@@ -116,7 +115,7 @@ GridTexts::Id GridTexts::Add(const QString& text) {
 // so that no search stops short.
 void GridTexts::Unlink(Id id) noexcept {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t hole = hashes_[id - 1] & mask;
+    std::size_t hole = HashOf(texts_[id - 1]) & mask;
     while (slots_[hole] != id) {
         hole = (hole + 1) & mask;
     }
@@ -127,7 +126,7 @@ void GridTexts::Unlink(Id id) noexcept {
         if (moving == kEmpty) {
             break;
         }
-        const std::size_t home = hashes_[moving - 1] & mask;
+        const std::size_t home = HashOf(texts_[moving - 1]) & mask;
         // Moves back unless its home lies cyclically in (hole, next].
         const bool stays =
             hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
@@ -145,7 +144,7 @@ void GridTexts::Release(Id id) noexcept {
     }
     Unlink(id);
     texts_[id - 1] = QString();
-    hashes_[id - 1] = freeHead_;
+    uses_[id - 1] = freeHead_;
     freeHead_ = id;
     --live_;
 }
@@ -154,12 +153,10 @@ void GridTexts::Clear() noexcept {
     if (texts_.capacity() > kKeptOnClear) {
         std::vector<QString>().swap(texts_);
         std::vector<std::uint32_t>().swap(uses_);
-        std::vector<std::uint32_t>().swap(hashes_);
         std::vector<Id>().swap(slots_);
     } else {
         texts_.clear();
         uses_.clear();
-        hashes_.clear();
         std::fill(slots_.begin(), slots_.end(), kEmpty);
     }
     freeHead_ = kEmpty;

@@ -1,7 +1,8 @@
-// The distinct texts of one grid. A cell holds a 4-byte id into this table
-// rather than a string of its own: a report repeats its sites, lists, users
-// and dates row after row, and each distinct text is kept once, with a count
-// of the cells that show it.
+// The texts of one grid. A cell holds a 4-byte id into this table rather
+// than a string of its own: a report repeats its sites, lists, users and
+// dates row after row, and a string shared by many cells is held once, with
+// a count of the cells that show it. Equal texts of separate strings get
+// separate entries: the characters are never hashed.
 #pragma once
 
 #include <QString>
@@ -21,8 +22,8 @@ class GridTexts {
     GridTexts(GridTexts&& other) noexcept;
     GridTexts& operator=(GridTexts&& other) noexcept;
 
-    // One more cell showing `text`: the id of an equal text already held, or
-    // of a new entry. Raises std::bad_alloc with nothing changed.
+    // One more cell showing `text`: the id of the same string already held,
+    // or of a new entry. Raises std::bad_alloc with nothing changed.
     Id Add(const QString& text);
     // One cell fewer showing the text; the last one lets it go.
     void Release(Id id) noexcept;
@@ -34,19 +35,17 @@ class GridTexts {
     std::size_t IdLimit() const { return texts_.size() + 1; }
 
   private:
-    std::size_t Find(const QString& text, std::uint32_t hash) const;
+    std::size_t Find(const QString& text) const;
     void Grow();
     void Unlink(Id id) noexcept;
 
-    // By id less one. A free entry's use count is 0 and its hash links to
-    // the next free entry.
+    // By id less one. A free entry's use count links to the next free entry.
     std::vector<QString> texts_;
     std::vector<std::uint32_t> uses_;
-    std::vector<std::uint32_t> hashes_;
     Id freeHead_ = kEmpty;
     std::size_t live_ = 0;
-    // Open addressing, linear probing: an id, or kEmpty for a free slot. At
-    // most half full.
+    // Ids by the hash of their text, kEmpty for a free slot: open
+    // addressing, linear probing, at most half full.
     std::vector<Id> slots_;
 };
 

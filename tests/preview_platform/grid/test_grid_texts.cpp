@@ -14,23 +14,27 @@ using grid::GridTexts;
 
 namespace {
 
-// Random adds and releases against a plain count of each text: equal texts
-// share one id, every held id gives its text back, and entries let go (with
-// the probe runs they sat in) do not hide the others.
+// Random adds and releases of a set of strings against a plain count: one
+// string is one id, every held id gives its text back, and entries let go
+// (with the probe runs they sat in) do not hide the others.
 TEST(GridTexts, AgreesWithAPlainCountThroughAddsAndReleases) {
+    std::vector<QString> strings;
+    for (int i = 0; i < 3000; ++i) {
+        strings.push_back(QString::number(i));
+    }
     GridTexts table;
     std::mt19937 random(7);
-    std::map<QString, std::pair<GridTexts::Id, int>> held;  // text: its id and uses
+    std::map<size_t, std::pair<GridTexts::Id, int>> held;  // string: its id and uses
     for (int step = 0; step < 200'000; ++step) {
-        const QString text = QString::number(random() % 3000);
-        auto it = held.find(text);
+        const size_t s = random() % strings.size();
+        auto it = held.find(s);
         if (random() % 3 != 0 || it == held.end()) {
-            const GridTexts::Id id = table.Add(text);
+            const GridTexts::Id id = table.Add(strings[s]);
             ASSERT_NE(id, GridTexts::kEmpty);
             if (it == held.end()) {
-                held[text] = {id, 1};
+                held[s] = {id, 1};
             } else {
-                ASSERT_EQ(id, it->second.first) << text.toStdString();
+                ASSERT_EQ(id, it->second.first) << s;
                 ++it->second.second;
             }
         } else {
@@ -40,28 +44,31 @@ TEST(GridTexts, AgreesWithAPlainCountThroughAddsAndReleases) {
             }
         }
     }
-    for (const auto& [text, entry] : held) {
-        ASSERT_EQ(table.At(entry.first), text);
-        ASSERT_EQ(table.Add(text), entry.first);
+    for (const auto& [s, entry] : held) {
+        ASSERT_EQ(table.At(entry.first), strings[s]);
+        ASSERT_EQ(table.Add(strings[s]), entry.first);
     }
     EXPECT_EQ(table.Add(QString()), GridTexts::kEmpty);
 
     GridTexts copy = table;
     table.Clear();
-    EXPECT_NE(table.Add("0"), GridTexts::kEmpty);
-    for (const auto& [text, entry] : held) {
-        ASSERT_EQ(copy.At(entry.first), text);  // a copy keeps its own
+    EXPECT_NE(table.Add(strings[0]), GridTexts::kEmpty);
+    for (const auto& [s, entry] : held) {
+        ASSERT_EQ(copy.At(entry.first), strings[s]);  // a copy keeps its own
     }
 }
 
-TEST(GridTexts, AnEntryLetGoIsReusedAndEqualTextsOfOtherStringsShareIt) {
+TEST(GridTexts, AnEntryLetGoIsReusedAndAnotherStringIsAnotherEntry) {
     GridTexts table;
-    const GridTexts::Id first = table.Add("first");
-    table.Release(first);
-    const GridTexts::Id second = table.Add(QString("sec") + "ond");
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(table.Add(QString("second").left(6)), second);  // another string, the same text
-    EXPECT_EQ(table.IdLimit(), 2u);
+    const QString first = "first";
+    const GridTexts::Id id = table.Add(first);
+    table.Release(id);
+    const QString second = QString("sec") + "ond";
+    EXPECT_EQ(table.Add(second), id);
+    EXPECT_EQ(table.Add(QString(second)), id);  // a copy shares the string
+    const QString equal = QString("sec") + "ond";
+    EXPECT_NE(table.Add(equal), id);
+    EXPECT_EQ(table.At(table.Add(equal)), "second");
 }
 
 // Texts that read as numbers keep exactly what was set, wherever they are
@@ -106,7 +113,8 @@ std::vector<QString> PictureTexts(const FlexGrid& grid) {
 }
 
 // A merged column joins equal texts however each was set: "2" in row 1 and
-// row 2's own number "2" are one cell; row numbers never join each other.
+// row 2's own number "2" are one cell, as are equal texts of separate
+// strings; row numbers never join each other.
 TEST(FlexGridTexts, MergingComparesTextsNotHowTheyAreHeld) {
     FlexGrid grid(5, 2);
     grid.SetMergeCells(kMergeFree);
@@ -115,7 +123,7 @@ TEST(FlexGridTexts, MergingComparesTextsNotHowTheyAreHeld) {
     const char* col0[] = {"", "2", "2", "3", "4"};  // rows 2 to 4 hold their own numbers
     for (int r = 1; r < 5; ++r) {
         grid.SetTextMatrix(r, 0, col0[r]);
-        grid.SetTextMatrix(r, 1, "same");
+        grid.SetTextMatrix(r, 1, QString("sa") + "me");
     }
     EXPECT_EQ(PictureTexts(grid), (std::vector<QString>{"2", "3", "4", "same"}));
 
