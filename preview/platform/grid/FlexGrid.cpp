@@ -33,6 +33,39 @@ using grid::OneLine;
     throw PlatformError(kErrOutOfMemory, QStringLiteral("Out of memory"));
 }
 
+// Whether the text is the decimal number `row`, as QString::number writes it.
+bool IsNumberOf(const QString& text, int row) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 10) {
+        return false;
+    }
+    const QChar* digits = text.constData();
+    if (n > 1 && digits[0] == u'0') {
+        return false;
+    }
+    qint64 value = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = digits[i].unicode();
+        if (ch < u'0' || ch > u'9') {
+            return false;
+        }
+        value = value * 10 + (ch - u'0');
+    }
+    return value == row;
+}
+
+// The row's number without a string of its own: AutoSize looks at every row.
+QStringView NumberView(int row, char16_t (&buffer)[12]) {
+    char16_t* end = buffer + 12;
+    char16_t* at = end;
+    unsigned value = static_cast<unsigned>(row);
+    do {
+        *--at = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return QStringView(at, end - at);
+}
+
 double CheckedSize(double size, const char* what) {
     if (size == kDefaultSize) {
         return kDefaultSize;
@@ -73,13 +106,14 @@ FlexGrid& FlexGrid::operator=(FlexGrid&& other) noexcept {
     colWidths_ = std::move(other.colWidths_);
     colAlignments_ = std::move(other.colAlignments_);
     mergeCols_ = std::move(other.mergeCols_);
-    cells_ = std::move(other.cells_);
+    blocks_ = std::move(other.blocks_);
+    texts_ = std::move(other.texts_);
     // The moved-from grid is a valid empty one.
     other.rowHeights_.clear();
     other.colWidths_.clear();
     other.colAlignments_.clear();
     other.mergeCols_.clear();
-    other.cells_.clear();
+    other.blocks_.clear();
     mergeCells_ = other.mergeCells_;
     fontName_ = other.fontName_;
     fontSize_ = other.fontSize_;
@@ -115,7 +149,7 @@ void FlexGrid::SetRows(int rows) {
     const size_t oldRows = rowHeights_.size();
     try {
         rowHeights_.resize(static_cast<size_t>(rows), kDefaultSize);
-        ResizeCells(rows, cols_);
+        ResizeRows(rows);
     } catch (const std::bad_alloc&) {
         rowHeights_.resize(oldRows);  // shrinking: cannot fail
         OutOfMemory();
@@ -138,7 +172,7 @@ void FlexGrid::SetCols(int cols) {
         widths.resize(static_cast<size_t>(cols), kDefaultSize);
         alignments.resize(static_cast<size_t>(cols), kAlignGeneral);
         merges.resize(static_cast<size_t>(cols), false);
-        ResizeCells(rows_, cols);
+        ResizeCols(cols);
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
@@ -149,28 +183,83 @@ void FlexGrid::SetCols(int cols) {
     fixedCols_ = std::min(fixedCols_, cols_);
 }
 
-// Drops the texts outside the new shape. Only growing the rows allocates.
-void FlexGrid::ResizeCells(int rows, int cols) {
-    if (cells_.empty()) {
-        return;
-    }
-    cells_.resize(static_cast<size_t>(rows));
-    if (cols < cols_) {
-        for (auto& row : cells_) {
-            if (row.size() > static_cast<size_t>(cols)) {
-                row.resize(static_cast<size_t>(cols));
+size_t FlexGrid::RowsInBlock(size_t block, int rows) const {
+    return std::min<size_t>(kBlockRows, static_cast<size_t>(rows) - (block << kBlockShift));
+}
+
+// The blocks for `rows` rows; the texts of rows that go are let go. Only
+// growing allocates, and a failure changes nothing.
+void FlexGrid::ResizeRows(int rows) {
+    const size_t blocks = (static_cast<size_t>(rows) + kBlockRows - 1) >> kBlockShift;
+    const size_t cols = static_cast<size_t>(cols_);
+    if (rows < rows_) {
+        for (int r = rows; r < rows_; ++r) {
+            for (int c = 0; c < cols_; ++c) {
+                Drop(CellId(r, c));
             }
         }
+        blocks_.resize(blocks);
+        if (!blocks_.empty() && !blocks_.back().empty()) {
+            blocks_.back().resize(RowsInBlock(blocks - 1, rows) * cols);
+        }
+        return;
+    }
+    blocks_.reserve(blocks);
+    if (!blocks_.empty() && !blocks_.back().empty()) {
+        blocks_.back().resize(RowsInBlock(blocks_.size() - 1, rows) * cols,
+                              grid::GridTexts::kEmpty);
+    }
+    blocks_.resize(blocks);
+}
+
+// The blocks laid out again for `cols` columns; the texts of columns that go
+// are let go once the new layout is made.
+void FlexGrid::ResizeCols(int cols) {
+    std::vector<std::vector<TextId>> blocks(blocks_.size());
+    const size_t newCols = static_cast<size_t>(cols), oldCols = static_cast<size_t>(cols_);
+    const size_t kept = std::min(newCols, oldCols);
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        const auto& old = blocks_[b];
+        if (old.empty() || newCols == 0) {
+            continue;
+        }
+        const size_t rows = RowsInBlock(b, rows_);
+        auto& block = blocks[b];
+        block.assign(rows * newCols, grid::GridTexts::kEmpty);
+        for (size_t r = 0; r < rows; ++r) {
+            std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(r * oldCols), kept,
+                        block.begin() + static_cast<std::ptrdiff_t>(r * newCols));
+        }
+    }
+    for (int r = 0; r < rows_; ++r) {
+        for (int c = cols; c < cols_; ++c) {
+            Drop(CellId(r, c));
+        }
+    }
+    blocks_.swap(blocks);
+}
+
+void FlexGrid::Drop(TextId id) noexcept {
+    if (id != kRowNumber) {
+        texts_.Release(id);
     }
 }
 
-const QString& FlexGrid::Cell(int row, int col) const {
+const QString& FlexGrid::Cell(int row, int col, QString& number) const {
     static const QString kNoText;
-    if (cells_.empty()) {
+    const TextId id = CellId(row, col);
+    if (id == grid::GridTexts::kEmpty) {
         return kNoText;
     }
-    const auto& texts = cells_[static_cast<size_t>(row)];
-    return static_cast<size_t>(col) < texts.size() ? texts[static_cast<size_t>(col)] : kNoText;
+    if (id == kRowNumber) {
+        number = QString::number(row);
+        return number;
+    }
+    return texts_.At(id);
+}
+
+bool FlexGrid::HasTexts() const {
+    return std::any_of(blocks_.begin(), blocks_.end(), [](const auto& b) { return !b.empty(); });
 }
 
 void FlexGrid::SetFixedRows(int fixedRows) {
@@ -235,24 +324,29 @@ void FlexGrid::SetRowHeight(int row, double height) {
 QString FlexGrid::TextMatrix(int row, int col) const {
     CheckRow(row);
     CheckCol(col);
-    return Cell(row, col);
+    QString number;
+    return Cell(row, col, number);
 }
 
 void FlexGrid::SetTextMatrix(int row, int col, const QString& text) {
     CheckRow(row);
     CheckCol(col);
-    if (text.isEmpty() && Cell(row, col).isEmpty()) {
+    const TextId old = CellId(row, col);
+    if (text.isEmpty() && old == grid::GridTexts::kEmpty) {
         return;
     }
     try {
-        if (cells_.empty()) {
-            cells_.resize(static_cast<size_t>(rows_));
+        const size_t b = static_cast<size_t>(row) >> kBlockShift;
+        auto& block = blocks_[b];
+        if (block.empty()) {
+            block.resize(RowsInBlock(b, rows_) * static_cast<size_t>(cols_),
+                         grid::GridTexts::kEmpty);
         }
-        auto& texts = cells_[static_cast<size_t>(row)];
-        if (texts.size() <= static_cast<size_t>(col)) {
-            texts.resize(static_cast<size_t>(cols_));
-        }
-        texts[static_cast<size_t>(col)] = text;
+        // Added before the old text goes, so that setting a cell again keeps its entry.
+        const TextId id = IsNumberOf(text, row) ? kRowNumber : texts_.Add(text);
+        Drop(old);
+        const size_t inBlock = static_cast<size_t>(row) & (kBlockRows - 1);
+        block[inBlock * static_cast<size_t>(cols_) + static_cast<size_t>(col)] = id;
     } catch (const std::bad_alloc&) {
         OutOfMemory();
     }
@@ -352,21 +446,33 @@ void FlexGrid::AutoSize(int firstCol, int lastCol) {
     if (firstCol > lastCol) {
         std::swap(firstCol, lastCol);
     }
-    if (cells_.empty()) {
+    if (!HasTexts()) {
         return;
     }
     GridMetrics& metrics = Metrics();
     grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
+    std::vector<char> measured;  // by text id: a column repeats its texts
     for (int c = firstCol; c <= lastCol; ++c) {
+        measured.assign(texts_.IdLimit(), 0);
         double widest = 0;
         for (int r = 0; r < rows_; ++r) {
-            const QString& text = Cell(r, c);
-            if (text.isEmpty()) {
+            const TextId id = CellId(r, c);
+            if (id == grid::GridTexts::kEmpty) {
                 continue;
+            }
+            char16_t digits[12];
+            QStringView text;
+            if (id == kRowNumber) {
+                text = NumberView(r, digits);
+            } else if (measured[id]) {
+                continue;
+            } else {
+                measured[id] = 1;
+                text = texts_.At(id);
             }
             double width = 0;
             if (!widths.TableWidth(text, width, std::numeric_limits<double>::infinity())) {
-                width = widths.Width(OneLine(text));
+                width = widths.Width(OneLine(text.toString()));
             }
             widest = std::max(widest, width);
         }
@@ -377,7 +483,7 @@ void FlexGrid::AutoSize(int firstCol, int lastCol) {
 }
 
 void FlexGrid::AutoSizeRows() {
-    if (cells_.empty()) {
+    if (!HasTexts()) {
         return;
     }
     GridMetrics& metrics = Metrics();
@@ -385,7 +491,8 @@ void FlexGrid::AutoSizeRows() {
     for (int r = 0; r < rows_; ++r) {
         qsizetype lines = 1;
         for (int c = 0; c < cols_; ++c) {
-            const QString& text = Cell(r, c);
+            QString number;
+            const QString& text = Cell(r, c, number);
             const double room = ColWidth(c) - 2 * kPadX;
             if (text.isEmpty() || room <= 0 || widths.FitsOneLine(text, room)) {
                 continue;
@@ -402,7 +509,8 @@ void FlexGrid::AutoSizeRows() {
 QStringList FlexGrid::CellLines(int row, int col) const {
     CheckRow(row);
     CheckCol(col);
-    const QString& text = Cell(row, col);
+    QString number;
+    const QString& text = Cell(row, col, number);
     const double room = ColWidth(col) - 2 * kPadX;
     if (text.isEmpty() || room <= 0) {
         return {};
@@ -436,7 +544,15 @@ double FlexGrid::TotalHeight() const {
 }
 
 void FlexGrid::Clear() {
-    std::vector<std::vector<QString>>().swap(cells_);
+    // A grid of one block (a page's working grid) keeps its room for the next page.
+    for (auto& block : blocks_) {
+        if (blocks_.size() == 1) {
+            block.clear();
+        } else {
+            std::vector<TextId>().swap(block);
+        }
+    }
+    texts_.Clear();
 }
 
 }  // namespace KOLVEPreview

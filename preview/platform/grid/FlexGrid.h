@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/grid/GridControl.h"
+#include "platform/grid/GridTexts.h"
 
 namespace KOLVEPreview {
 
@@ -90,13 +91,33 @@ class FlexGrid final : public GridControl {
     Picture GetPicture() const override;
 
   private:
+    using TextId = grid::GridTexts::Id;
+    // A cell whose text is its own row's number ("1" in row 1) holds no
+    // text: a report's row-number column costs nothing.
+    static constexpr TextId kRowNumber = 0xFFFFFFFF;
+    static constexpr int kBlockShift = 8;  // blocks of 256 rows
+    static constexpr int kBlockRows = 1 << kBlockShift;
+
     GridMetrics& Metrics() const;
-    const QString& Cell(int row, int col) const;  // unchecked
+    TextId CellId(int row, int col) const {  // unchecked
+        const auto& block = blocks_[static_cast<size_t>(row) >> kBlockShift];
+        if (block.empty()) {
+            return grid::GridTexts::kEmpty;
+        }
+        const size_t inBlock = static_cast<size_t>(row) & (kBlockRows - 1);
+        return block[inBlock * static_cast<size_t>(cols_) + static_cast<size_t>(col)];
+    }
+    // The cell's text; a row number is written into `number`. Unchecked.
+    const QString& Cell(int row, int col, QString& number) const;
+    bool HasTexts() const;
+    void Drop(TextId id) noexcept;  // one cell fewer shows the text
     // For each row, whether the cell merges with the one above it.
     std::vector<char> MergedWithAbove(int col, const std::vector<char>* leftColumn) const;
     void CheckRow(int row) const;
     void CheckCol(int col) const;
-    void ResizeCells(int rows, int cols);
+    void ResizeRows(int rows);
+    void ResizeCols(int cols);
+    size_t RowsInBlock(size_t block, int rows) const;
 
     int rows_ = 0, cols_ = 0;
     int fixedRows_ = 0, fixedCols_ = 0;
@@ -105,10 +126,12 @@ class FlexGrid final : public GridControl {
     std::vector<double> colWidths_;
     std::vector<std::uint8_t> colAlignments_;
     std::vector<bool> mergeCols_;
-    // The texts row by row. Empty until the first text is set (and again
-    // after Clear); a row's vector is empty until it gets a text, and may be
-    // shorter than Cols (the rest has no text).
-    std::vector<std::vector<QString>> cells_;
+    // The cells' text ids in blocks of kBlockRows rows, row by row, Cols ids
+    // a row (the last block holds the rows left). A block is empty until
+    // one of its cells gets a text, so a large grid costs only its sizes
+    // until it is filled.
+    std::vector<std::vector<TextId>> blocks_;
+    grid::GridTexts texts_;
     int mergeCells_ = kMergeNever;
     QString fontName_;
     double fontSize_ = 8;

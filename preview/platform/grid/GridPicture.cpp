@@ -37,6 +37,7 @@ std::vector<char> FlexGrid::MergedWithAbove(int col, const std::vector<char>* le
     std::vector<char> merged(static_cast<size_t>(rows_), 0);
     const bool restrictColumns =
         mergeCells_ == kMergeRestrictColumns || mergeCells_ == kMergeRestrictAll;
+    QString number, numberAbove;
     for (int r = 1; r < rows_; ++r) {
         if ((r < fixedRows_) != (r - 1 < fixedRows_)) {
             continue;  // headings never merge with data
@@ -47,8 +48,13 @@ std::vector<char> FlexGrid::MergedWithAbove(int col, const std::vector<char>* le
         if (restrictColumns && col > 0 && !(leftColumn && (*leftColumn)[r])) {
             continue;
         }
-        const QString& text = Cell(r, col);
-        merged[static_cast<size_t>(r)] = !text.isEmpty() && text == Cell(r - 1, col);
+        // One id is one text; a row's number is no other row's.
+        const TextId id = CellId(r, col), above = CellId(r - 1, col);
+        if (id == grid::GridTexts::kEmpty || above == grid::GridTexts::kEmpty) {
+            continue;
+        }
+        merged[static_cast<size_t>(r)] =
+            id == above ? id != kRowNumber : Cell(r, col, number) == Cell(r - 1, col, numberAbove);
     }
     return merged;
 }
@@ -68,7 +74,8 @@ Picture FlexGrid::GetPicture() const {
 
     // Vertical merges, column by column (a restricted column looks left).
     std::vector<std::vector<char>> merges;
-    const bool merging = mergeCells_ != kMergeNever && !cells_.empty();
+    const bool texts = HasTexts();
+    const bool merging = mergeCells_ != kMergeNever && texts;
     if (merging) {
         merges.resize(static_cast<size_t>(cols_));
         for (int c = 0; c < cols_; ++c) {
@@ -82,7 +89,7 @@ Picture FlexGrid::GetPicture() const {
 
     std::vector<DrawOp> ops;
     ops.reserve(static_cast<size_t>(rows_ + cols_) + 4 +
-                (cells_.empty() ? 0 : static_cast<size_t>(rows_) * cols_));
+                (texts ? static_cast<size_t>(rows_) * cols_ : 0));
 
     // Headings: the fixed rows across, then the fixed columns below them.
     const double fixedBottom = ys[fixedRows_], fixedRight = xs[fixedCols_];
@@ -117,9 +124,10 @@ Picture FlexGrid::GetPicture() const {
         }
     }
 
-    if (!cells_.empty()) {
+    if (texts) {
         grid::TextWidths widths(metrics, ThreadFontCache().Get(metrics.font).metrics);
         grid::NumberTest isNumber;
+        QString number;
         const double lineHeight = metrics.lineHeight;
         for (int c = 0; c < cols_; ++c) {
             const double x0 = xs[c], x1 = xs[c + 1];
@@ -134,7 +142,7 @@ Picture FlexGrid::GetPicture() const {
                     ++last;
                 }
                 const double y0 = ys[r], y1 = ys[last + 1];
-                const QString& raw = Cell(r, c);
+                const QString& raw = Cell(r, c, number);
                 r = last + 1;
                 if (raw.isEmpty() || y1 - y0 < lineHeight / 2) {
                     continue;
