@@ -423,6 +423,8 @@ TEST_F(ReportCommand, VisitsTableOfAReportDatabase) {
 TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
     WriteFile(Path("good.csv"), NumberedCsv(3));
     WriteFile(Path("open.csv"), "a,b\n\"never closed,x\n");
+    // Refused at its end, when its rows are already in the grid.
+    WriteFile(Path("late.csv"), NumberedCsv(3000) + "u,\xC3(\n");
     WriteFile(Path("notadb.db"), QByteArray(4096, 'x'));
     ExecSql(Path("empty.db"), "CREATE TABLE other (x TEXT);");
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.csv")).constData(), 0600), 0);
@@ -440,6 +442,7 @@ TEST_F(ReportCommand, BadLinesAndUnreadableInputExitWithTwo) {
         {{"--csv", Path("fifo.csv"), "--pdf", out}, "it is not a regular file"},
         {{"--csv", "/dev/zero", "--pdf", out}, "it is not a regular file"},
         {{"--csv", Path("open.csv"), "--pdf", out}, "line 2: quoted field is not closed"},
+        {{"--csv", Path("late.csv"), "--pdf", out}, "late.csv: line 3002: not valid UTF-8"},
         {{"--db", Path("absent.db"), "--table", "tblList_Accessed_Items", "--pdf", out},
          "cannot open database: unable to open database file (No such file or directory)"},
         {{"--db", Path("notadb.db"), "--table", "tblList_Accessed_Items", "--pdf", out},

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "ReportGrid.h"
 #include "ReportRun.h"
 #include "core/PrintControlVariables.h"
 #include "platform/print/Printers.h"
@@ -49,8 +50,12 @@ int RunAnswering(const ReportOptions& options, const ReportTable& table,
         }
     });
     poll.start(50);
+    KOLVEPreview::VSFlexGrid grid;
+    GridRows rows(grid);
+    table.PutInto(rows);
+    rows.Finish();
     TemporaryFiles temporaries;
-    return RunReport(options, table, temporaries);
+    return RunReport(options, grid, temporaries);
 }
 
 QPushButton* Button(QWidget& window, const QString& caption) {

@@ -24,6 +24,13 @@ int ReportTable::ColumnCount() const {
     return static_cast<int>(n);
 }
 
+void ReportTable::PutInto(RowSink& sink) const {
+    sink.Headings(headings);
+    for (const QStringList& row : rows) {
+        sink.Row(row);
+    }
+}
+
 namespace {
 
 [[noreturn]] void Fail(const QString& name, qsizetype line, const QString& what) {
@@ -102,15 +109,14 @@ QString DelimiterName(char delimiter) {
 }
 
 // Parses the text as it arrives, so only the record being read is held as
-// bytes: the caller writes into Room, says how much it wrote with Filled,
-// and calls Finish at the end. After an error the rest is still taken (and
-// checked as UTF-8), so a file that changes while it is read is told as
-// such, and bad UTF-8 anywhere wins over a malformed record, as when the
-// whole text was checked first.
+// bytes, and hands each record to the sink once it is whole: the caller writes into Room, says how
+// much it wrote with Filled, and calls Finish at the end. After an error the rest is still taken
+// (and checked as UTF-8), so a file that changes while it is read is told as such, and bad UTF-8
+// anywhere wins over a malformed record, as when the whole text was checked first.
 class CsvParser {
   public:
-    CsvParser(QString name, CsvDialect dialect)
-        : name_(std::move(name)), delimiter_(dialect.delimiter) {}
+    CsvParser(QString name, CsvDialect dialect, RowSink& sink)
+        : name_(std::move(name)), delimiter_(dialect.delimiter), sink_(sink) {}
 
     // Space for at least `bytes`, more when the unfinished record is longer,
     // so a long record is read in doubling steps, not again and again.
@@ -133,7 +139,8 @@ class CsvParser {
         Advance(false);
     }
 
-    ReportTable Finish() {
+    // The notes on the input.
+    QStringList Finish() {
         Advance(true);
         if (badUtf8Line_ > 0) {
             Fail(name_, badUtf8Line_, QStringLiteral("not valid UTF-8"));
@@ -145,17 +152,17 @@ class CsvParser {
             throw InputError(QStringLiteral("%1: no heading row").arg(name_).toStdString());
         }
         if (mismatches_ > 0) {
-            table_.notes.append(
+            notes_.append(
                 QStringLiteral("%1: line %2 has %3 cells, the heading %4%5")
                     .arg(name_)
                     .arg(firstMismatchLine_)
                     .arg(firstMismatchCells_)
-                    .arg(table_.headings.size())
+                    .arg(headingCount_)
                     .arg(mismatches_ > 1
                              ? QStringLiteral(" (and %1 more rows differ)").arg(mismatches_ - 1)
                              : QString()));
         }
-        return std::move(table_);
+        return std::move(notes_);
     }
 
   private:
@@ -187,9 +194,9 @@ class CsvParser {
             }
             delimiter_ = *guess;
             if (delimiter_ != ',') {
-                table_.notes.append(QStringLiteral("%1: columns split at %2, as the heading line "
-                                                   "has them (--delimiter says otherwise)")
-                                        .arg(name_, DelimiterName(delimiter_)));
+                notes_.append(QStringLiteral("%1: columns split at %2, as the heading line "
+                                             "has them (--delimiter says otherwise)")
+                                  .arg(name_, DelimiterName(delimiter_)));
             }
         }
         if (!atEnd && checked_ - pos_ < retryAt_) {
@@ -241,7 +248,7 @@ class CsvParser {
         qsizetype line = line_;
         const qsizetype recordLine = line;
         record_.clear();
-        record_.reserve(table_.headings.isEmpty() ? 8 : table_.headings.size());
+        record_.reserve(headingCount_ == 0 ? 8 : headingCount_);
         bool anyField = false;  // the record has a field, even an empty quoted one
         for (;;) {
             if (*p == '"') {
@@ -321,15 +328,15 @@ class CsvParser {
         // A blank line is no record; a line holding "" is one empty cell.
         if (anyField) {
             if (!haveHeadings_) {
-                table_.headings = std::move(record_);
+                headingCount_ = record_.size();
                 haveHeadings_ = true;
+                sink_.Headings(std::move(record_));
             } else {
-                if (record_.size() != table_.headings.size() && mismatches_++ == 0) {
+                if (record_.size() != headingCount_ && mismatches_++ == 0) {
                     firstMismatchLine_ = recordLine;
                     firstMismatchCells_ = record_.size();
                 }
-                record_.squeeze();
-                table_.rows.push_back(std::move(record_));
+                sink_.Row(std::move(record_));
             }
             record_ = QStringList();
         }
@@ -338,7 +345,9 @@ class CsvParser {
 
     const QString name_;
     char delimiter_;
-    ReportTable table_;
+    RowSink& sink_;
+    QStringList notes_;
+    qsizetype headingCount_ = 0;
     TextPool pool_;
     QStringList record_;
     QByteArray unquoted_;  // a quoted field's text without its doubled quotes
@@ -361,14 +370,16 @@ class CsvParser {
 
 ReportTable ParseCsv(const QByteArray& bytes, const QString& name, CsvDialect dialect,
                      qsizetype pieceBytes) {
-    CsvParser parser(name, dialect);
+    ReportTable table;
+    CsvParser parser(name, dialect, table);
     const qsizetype piece = pieceBytes > 0 ? pieceBytes : std::max<qsizetype>(bytes.size(), 1);
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         const qsizetype n = std::min(piece, bytes.size() - at);
         std::memcpy(parser.Room(n).data(), bytes.constData() + at, static_cast<size_t>(n));
         parser.Filled(n);
     }
-    return parser.Finish();
+    table.notes = parser.Finish();
+    return table;
 }
 
 namespace {
@@ -403,7 +414,8 @@ bool SameState(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect, qsizetype readBytes) {
+QStringList ReadCsvFile(const QByteArray& path, RowSink& sink, CsvDialect dialect,
+                        qsizetype readBytes) {
     const bool standardInput = path == "-";
     const QString shown = standardInput ? QStringLiteral("standard input") : Shown(path);
     auto cannotRead = [&](const QString& why) {
@@ -411,7 +423,7 @@ ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect, qsizetype re
     };
     auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
     readBytes = std::max<qsizetype>(readBytes, 1);
-    CsvParser parser(shown, dialect);
+    CsvParser parser(shown, dialect, sink);
     qsizetype total = 0;
     if (standardInput) {
         if (!ReadToEnd(STDIN_FILENO, parser, readBytes, total)) {
@@ -450,6 +462,12 @@ ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect, qsizetype re
             QStringLiteral("%1: the file changed while it was read").arg(shown).toStdString());
     }
     return parser.Finish();
+}
+
+ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect, qsizetype readBytes) {
+    ReportTable table;
+    table.notes = ReadCsvFile(path, table, dialect, readBytes);
+    return table;
 }
 
 }  // namespace KolveReport

@@ -28,8 +28,14 @@ ReportTable ParseCsv(const QByteArray& bytes, const QString& name, CsvDialect di
                      qsizetype pieceBytes = 0);
 
 // Reads and parses a file ("-": standard input) as it is read, so only the
-// record being read is held as bytes; an unreadable or empty file raises
-// InputError.
+// record being read is held as bytes, each record going to `sink` once it is
+// whole; an unreadable or empty file raises InputError. The file's checks
+// (UTF-8, records, the file changing while it was read) are complete only
+// at the end: the sink may have taken rows of an input that is then refused.
+// Gives the notes on the input.
+QStringList ReadCsvFile(const QByteArray& path, RowSink& sink, CsvDialect dialect = {},
+                        qsizetype readBytes = kCsvReadBytes);
+// The same, the whole report held.
 ReportTable ReadCsvFile(const QByteArray& path, CsvDialect dialect = {},
                         qsizetype readBytes = kCsvReadBytes);
 

@@ -40,7 +40,7 @@ bool IsServerAddress(const QByteArray& database) {
     return Zorvat::Application::Data::ParseServerAddress(database.toStdString()).has_value();
 }
 
-ReportTable ReadPostgresTable(const QByteArray& address, const QString& table) {
+QStringList ReadPostgresTable(const QByteArray& address, const QString& table, RowSink& sink) {
     const char* select = ReportTableQuery(table);
     if (!select || !IsReportTable(table)) {
         throw InputError(QStringLiteral("unknown table \"%1\" (use tblList_Accessed_Items or "
@@ -73,7 +73,6 @@ ReportTable ReadPostgresTable(const QByteArray& address, const QString& table) {
     if (!PQsendQuery(c, select) || !PQsetSingleRowMode(c)) {
         Fail(Message(c));
     }
-    ReportTable result;
     TextPool pool;
     bool headings = false;
     QString failure;
@@ -85,9 +84,11 @@ ReportTable ReadPostgresTable(const QByteArray& address, const QString& table) {
         }
         const int columns = PQnfields(r.get());
         if (!headings) {
+            QStringList names;
             for (int col = 0; col < columns; ++col) {
-                result.headings.append(QString::fromUtf8(PQfname(r.get(), col)));
+                names.append(QString::fromUtf8(PQfname(r.get(), col)));
             }
+            sink.Headings(std::move(names));
             headings = true;
         }
         for (int row = 0; row < PQntuples(r.get()); ++row) {
@@ -97,14 +98,14 @@ ReportTable ReadPostgresTable(const QByteArray& address, const QString& table) {
                 cells.append(pool.FromUtf8(
                     QByteArrayView(PQgetvalue(r.get(), row, col), PQgetlength(r.get(), row, col))));
             }
-            result.rows.push_back(std::move(cells));
+            sink.Row(std::move(cells));
         }
     }
     if (!failure.isEmpty()) {
         Fail(failure);
     }
     exec("ROLLBACK");
-    return result;
+    return {};
 }
 
 }  // namespace KolveReport

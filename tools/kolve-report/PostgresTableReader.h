@@ -15,7 +15,8 @@ bool IsServerAddress(const QByteArray& database);
 
 // The column names become the headings; NULL reads as the empty text.
 // Raises InputError for an unknown table name, a server that cannot be
-// reached, or a missing table.
-ReportTable ReadPostgresTable(const QByteArray& address, const QString& table);
+// reached, or a missing table, also after rows went to `sink`. Gives the
+// notes on the input (none so far).
+QStringList ReadPostgresTable(const QByteArray& address, const QString& table, RowSink& sink);
 
 }  // namespace KolveReport

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace KolveReport {
 
@@ -18,29 +19,56 @@ GridSizing CappedTo(GridSizing sizing, double drawingWidth) {
     return sizing;
 }
 
-void FillGrid(KOLVEPreview::VSFlexGrid& grid, ReportTable table, const GridSizing& sizing) {
-    const int dataCols = table.ColumnCount();
-    const int rows = static_cast<int>(table.rows.size()) + 1;
-    const int cols = dataCols + 1;
-    grid.SetRows(rows);
-    grid.SetCols(cols);
-    grid.SetFixedRows(1);
-    grid.SetFixedCols(1);
+GridRows::GridRows(KOLVEPreview::VSFlexGrid& grid) : grid_(grid) {
+    grid_.SetRows(2);
+    grid_.SetCols(1);
+    grid_.SetFixedRows(1);
+    grid_.SetFixedCols(1);
+    grid_.SetTextMatrix(0, 0, QStringLiteral("#"));
+}
 
-    grid.SetTextMatrix(0, 0, QStringLiteral("#"));
-    for (int c = 0; c < table.headings.size(); ++c) {
-        grid.SetTextMatrix(0, c + 1, table.headings[c]);
+void GridRows::Headings(QStringList headings) {
+    Widen(static_cast<int>(headings.size()));
+    for (int c = 0; c < headings.size(); ++c) {
+        grid_.SetTextMatrix(0, c + 1, headings[c]);
     }
-    for (int r = 1; r < rows; ++r) {
-        const QStringList& row = table.rows.front();
-        grid.SetTextMatrix(r, 0, QString::number(r));
-        for (int c = 0; c < row.size(); ++c) {
-            grid.SetTextMatrix(r, c + 1, row[c]);
-        }
-        // The grid shares the texts; the row itself is no longer needed.
-        table.rows.pop_front();
-    }
+}
 
+void GridRows::Row(QStringList row) {
+    Widen(static_cast<int>(row.size()));
+    if (rows_ == grid_.Rows()) {
+        // Room for rows to come in doubling steps: growing a row at a time
+        // would reallocate the row sizes again and again.
+        grid_.SetRows(rows_ > (1 << 30) ? std::numeric_limits<int>::max() : 2 * rows_);
+    }
+    const int r = rows_++;
+    grid_.SetTextMatrix(r, 0, QString::number(r));
+    for (int c = 0; c < row.size(); ++c) {
+        grid_.SetTextMatrix(r, c + 1, row[c]);
+    }
+}
+
+void GridRows::Widen(int dataCols) {
+    if (dataCols <= dataCols_) {
+        return;
+    }
+    dataCols_ = dataCols;
+    if (dataCols_ + 1 > grid_.Cols()) {
+        // Every widening lays out all cells again: widen by half at least,
+        // so rows that each add a column cost no more than a few layouts.
+        const qint64 wider = std::max<qint64>(dataCols_ + 1, grid_.Cols() + grid_.Cols() / 2);
+        grid_.SetCols(static_cast<int>(std::min<qint64>(wider, std::numeric_limits<int>::max())));
+    }
+}
+
+void GridRows::Finish() {
+    grid_.SetRows(rows_);
+    grid_.SetCols(dataCols_ + 1);
+}
+
+void SizeGrid(KOLVEPreview::VSFlexGrid& grid, const GridSizing& sizing) {
+    const int rows = grid.Rows();
+    const int cols = grid.Cols();
     if (sizing.colWidth > 0) {
         for (int c = 0; c < cols; ++c) {
             grid.SetColWidth(c, sizing.colWidth);

@@ -25,9 +25,31 @@ double BandWidth(double drawingWidth);
 // Limits for a page of that drawing width.
 GridSizing CappedTo(GridSizing sizing, double drawingWidth);
 
-// Columns wider than their limit are capped and their longer texts wrap: the
-// rows grow to hold the lines. The table is let go row by row as the grid
-// takes it, so a large report is not held twice.
-void FillGrid(KOLVEPreview::VSFlexGrid& grid, ReportTable table, const GridSizing& sizing);
+// Puts the rows into the grid as a reader hands them over, so a large report
+// is held only as the grid's cells. The grid grows as rows come and is cut
+// to the report's own size by Finish; until then it may hold spare rows and
+// columns.
+class GridRows final : public RowSink {
+  public:
+    explicit GridRows(KOLVEPreview::VSFlexGrid& grid);
+
+    void Headings(QStringList headings) override;
+    void Row(QStringList row) override;
+    void Finish();
+
+    qsizetype DataRows() const { return rows_ - 1; }
+
+  private:
+    void Widen(int dataCols);
+
+    KOLVEPreview::VSFlexGrid& grid_;
+    int rows_ = 1;      // filled, the heading row with them
+    int dataCols_ = 0;  // the widest row or the headings
+};
+
+// Sizes a filled grid's rows and columns for the page. Columns wider than
+// their limit are capped and their longer texts wrap: the rows grow to hold
+// the lines. Needs the application object.
+void SizeGrid(KOLVEPreview::VSFlexGrid& grid, const GridSizing& sizing);
 
 }  // namespace KolveReport

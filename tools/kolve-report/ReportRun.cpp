@@ -172,18 +172,17 @@ QString JobName(const ReportOptions& o) {
 
 }  // namespace
 
-ReportTable ReadInput(const ReportOptions& options) {
+QStringList ReadInput(const ReportOptions& options, RowSink& sink) {
     if (!options.csvPath.isEmpty()) {
-        return ReadCsvFile(options.csvPath, CsvDialect{options.delimiter});
+        return ReadCsvFile(options.csvPath, sink, CsvDialect{options.delimiter});
     }
     if (IsServerAddress(options.dbPath)) {
-        return ReadPostgresTable(options.dbPath, options.table);
+        return ReadPostgresTable(options.dbPath, options.table, sink);
     }
-    return ReadSqliteTable(options.dbPath, options.table);
+    return ReadSqliteTable(options.dbPath, options.table, sink);
 }
 
-QString CheckOptionsAgainstInput(const ReportOptions& options, const ReportTable& table) {
-    const auto rows = static_cast<qsizetype>(table.rows.size());
+QString CheckOptionsAgainstInput(const ReportOptions& options, qsizetype rows) {
     if (options.startRow > rows) {
         // The page would show the headings alone.
         return QStringLiteral("--start-row %1 is past the last data row (%2)")
@@ -214,7 +213,7 @@ QString OutputOverwritesInput(const ReportOptions& o) {
     return {};
 }
 
-int RunReport(const ReportOptions& o, ReportTable table, TemporaryFiles& temporaries) {
+int RunReport(const ReportOptions& o, VSFlexGrid& grid, TemporaryFiles& temporaries) {
     FailureCounter failures(o.preview || o.dialog);
     PdfTarget pdf(temporaries);
     FolderPins pins;
@@ -253,8 +252,7 @@ int RunReport(const ReportOptions& o, ReportTable table, TemporaryFiles& tempora
                 .arg(o.colWidth)
                 .arg(sizing.maxColWidth));
     }
-    VSFlexGrid grid;
-    FillGrid(grid, std::move(table), sizing);
+    SizeGrid(grid, sizing);
 
     IPrinter printer;
     printer.SetSourceGrid(&grid);

@@ -76,8 +76,8 @@ bool IsReportTable(const QString& name) {
     return ReportTableQuery(name) != nullptr;
 }
 
-ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table) {
-    ReportTable result;
+QStringList ReadSqliteTable(const QByteArray& databasePath, const QString& table, RowSink& sink) {
+    QStringList notes;
     const char* select = ReportTableQuery(table);
     if (!select) {
         throw InputError(QStringLiteral("unknown table \"%1\" (use tblList_Accessed_Items or "
@@ -114,7 +114,7 @@ ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table
         if (IsWalDatabase(databasePath)) {
             prepared = open(ImmutableUri(databasePath), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
             if (prepared == SQLITE_OK) {
-                result.notes.append(
+                notes.append(
                     HasWalContent(databasePath)
                         ? QStringLiteral("%1: its folder is read-only, so it is read as it is on "
                                          "disk: the changes in its -wal file are not read")
@@ -132,9 +132,11 @@ ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table
 
     TextPool pool;
     const int columns = sqlite3_column_count(statement.get());
+    QStringList headings;
     for (int c = 0; c < columns; ++c) {
-        result.headings.append(QString::fromUtf8(sqlite3_column_name(statement.get(), c)));
+        headings.append(QString::fromUtf8(sqlite3_column_name(statement.get(), c)));
     }
+    sink.Headings(std::move(headings));
     for (;;) {
         const int step = sqlite3_step(statement.get());
         if (step == SQLITE_DONE) {
@@ -151,8 +153,14 @@ ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table
             const int bytes = sqlite3_column_bytes(statement.get(), c);
             row.append(pool.FromUtf8(QByteArrayView(text, text ? bytes : 0)));
         }
-        result.rows.push_back(std::move(row));
+        sink.Row(std::move(row));
     }
+    return notes;
+}
+
+ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table) {
+    ReportTable result;
+    result.notes = ReadSqliteTable(databasePath, table, result);
     return result;
 }
 

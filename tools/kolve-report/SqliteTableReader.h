@@ -18,7 +18,10 @@ const char* ReportTableQuery(const QString& name);
 
 // The column names become the headings; NULL reads as the empty text.
 // Raises InputError for an unknown table name, a database that cannot be
-// opened, or a missing table.
+// opened, or a missing table, also after rows went to `sink`. Gives the
+// notes on the input.
+QStringList ReadSqliteTable(const QByteArray& databasePath, const QString& table, RowSink& sink);
+// The same, the whole report held.
 ReportTable ReadSqliteTable(const QByteArray& databasePath, const QString& table);
 
 }  // namespace KolveReport

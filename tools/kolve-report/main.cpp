@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ReportGrid.h"
 #include "ReportOptions.h"
 #include "ReportRun.h"
 #include "TemporaryFiles.h"
@@ -92,17 +93,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kolve-report: %s\n", problem.toLocal8Bit().constData());
         return KolveReport::kExitUsage;
     }
-    KolveReport::ReportTable table;
+    // The rows go into the grid as they are read; nothing is printed before
+    // the whole input was accepted, as its last checks come at its end.
+    KOLVEPreview::VSFlexGrid grid;
+    KolveReport::GridRows rows(grid);
+    QStringList notes;
     try {
-        table = KolveReport::ReadInput(options);
+        notes = KolveReport::ReadInput(options, rows);
     } catch (const KolveReport::InputError& e) {
         std::fprintf(stderr, "kolve-report: %s\n", e.what());
         return KolveReport::kExitUsage;
     }
-    for (const QString& note : table.notes) {
+    rows.Finish();
+    for (const QString& note : notes) {
         std::fprintf(stderr, "kolve-report: %s\n", note.toLocal8Bit().constData());
     }
-    if (const QString problem = KolveReport::CheckOptionsAgainstInput(options, table);
+    if (const QString problem = KolveReport::CheckOptionsAgainstInput(options, rows.DataRows());
         !problem.isEmpty()) {
         std::fprintf(stderr, "kolve-report: %s\n", problem.toLocal8Bit().constData());
         return KolveReport::kExitUsage;
@@ -119,5 +125,5 @@ int main(int argc, char** argv) {
     }
     const PrivateRuntimeFolder runtime(temporaries);
     QApplication app(argc, argv);
-    return KolveReport::RunReport(options, std::move(table), temporaries);
+    return KolveReport::RunReport(options, grid, temporaries);
 }
