@@ -107,6 +107,7 @@ FlexGrid& FlexGrid::operator=(FlexGrid&& other) noexcept {
     colAlignments_ = std::move(other.colAlignments_);
     mergeCols_ = std::move(other.mergeCols_);
     blocks_ = std::move(other.blocks_);
+    blockShift_ = std::exchange(other.blockShift_, kMaxBlockShift);
     texts_ = std::move(other.texts_);
     // The moved-from grid is a valid empty one.
     other.rowHeights_.clear();
@@ -183,14 +184,23 @@ void FlexGrid::SetCols(int cols) {
     fixedCols_ = std::min(fixedCols_, cols_);
 }
 
-size_t FlexGrid::RowsInBlock(size_t block, int rows) const {
-    return std::min<size_t>(kBlockRows, static_cast<size_t>(rows) - (block << kBlockShift));
+int FlexGrid::BlockShiftFor(int cols) {
+    int shift = kMaxBlockShift;
+    while (shift > 0 && (static_cast<size_t>(cols) << shift) > kBlockCells) {
+        --shift;
+    }
+    return shift;
+}
+
+size_t FlexGrid::RowsInBlock(size_t block, int rows, int shift) {
+    return std::min<size_t>(size_t{1} << shift, static_cast<size_t>(rows) - (block << shift));
 }
 
 // The blocks for `rows` rows; the texts of rows that go are let go. Only
 // growing allocates, and a failure changes nothing.
 void FlexGrid::ResizeRows(int rows) {
-    const size_t blocks = (static_cast<size_t>(rows) + kBlockRows - 1) >> kBlockShift;
+    const size_t blocks =
+        (static_cast<size_t>(rows) + (size_t{1} << blockShift_) - 1) >> blockShift_;
     const size_t cols = static_cast<size_t>(cols_);
     if (rows < rows_) {
         for (int r = rows; r < rows_; ++r) {
@@ -200,35 +210,43 @@ void FlexGrid::ResizeRows(int rows) {
         }
         blocks_.resize(blocks);
         if (!blocks_.empty() && !blocks_.back().empty()) {
-            blocks_.back().resize(RowsInBlock(blocks - 1, rows) * cols);
+            blocks_.back().resize(RowsInBlock(blocks - 1, rows, blockShift_) * cols);
         }
         return;
     }
     blocks_.reserve(blocks);
     if (!blocks_.empty() && !blocks_.back().empty()) {
-        blocks_.back().resize(RowsInBlock(blocks_.size() - 1, rows) * cols,
+        blocks_.back().resize(RowsInBlock(blocks_.size() - 1, rows, blockShift_) * cols,
                               grid::GridTexts::kEmpty);
     }
     blocks_.resize(blocks);
 }
 
-// The blocks laid out again for `cols` columns; the texts of columns that go
-// are let go once the new layout is made.
+// The blocks laid out again for `cols` columns, their row count with them;
+// the texts of columns that go are let go once the new layout is made.
 void FlexGrid::ResizeCols(int cols) {
-    std::vector<std::vector<TextId>> blocks(blocks_.size());
+    const int shift = BlockShiftFor(cols);
+    const size_t blockRows = size_t{1} << shift;
+    std::vector<std::vector<TextId>> blocks((static_cast<size_t>(rows_) + blockRows - 1) >> shift);
     const size_t newCols = static_cast<size_t>(cols), oldCols = static_cast<size_t>(cols_);
     const size_t kept = std::min(newCols, oldCols);
-    for (size_t b = 0; b < blocks_.size(); ++b) {
+    const size_t oldMask = (size_t{1} << blockShift_) - 1;
+    for (size_t b = 0; b < blocks_.size() && newCols > 0; ++b) {
         const auto& old = blocks_[b];
-        if (old.empty() || newCols == 0) {
+        if (old.empty()) {
             continue;
         }
-        const size_t rows = RowsInBlock(b, rows_);
-        auto& block = blocks[b];
-        block.assign(rows * newCols, grid::GridTexts::kEmpty);
-        for (size_t r = 0; r < rows; ++r) {
-            std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(r * oldCols), kept,
-                        block.begin() + static_cast<std::ptrdiff_t>(r * newCols));
+        const size_t first = b << blockShift_;
+        const size_t rows = RowsInBlock(b, rows_, blockShift_);
+        for (size_t r = first; r < first + rows; ++r) {
+            auto& block = blocks[r >> shift];
+            if (block.empty()) {
+                block.assign(RowsInBlock(r >> shift, rows_, shift) * newCols,
+                             grid::GridTexts::kEmpty);
+            }
+            std::copy_n(
+                old.begin() + static_cast<std::ptrdiff_t>((r & oldMask) * oldCols), kept,
+                block.begin() + static_cast<std::ptrdiff_t>((r & (blockRows - 1)) * newCols));
         }
     }
     for (int r = 0; r < rows_; ++r) {
@@ -237,6 +255,7 @@ void FlexGrid::ResizeCols(int cols) {
         }
     }
     blocks_.swap(blocks);
+    blockShift_ = shift;
 }
 
 void FlexGrid::Drop(TextId id) noexcept {
@@ -336,16 +355,16 @@ void FlexGrid::SetTextMatrix(int row, int col, const QString& text) {
         return;
     }
     try {
-        const size_t b = static_cast<size_t>(row) >> kBlockShift;
+        const size_t b = static_cast<size_t>(row) >> blockShift_;
         auto& block = blocks_[b];
         if (block.empty()) {
-            block.resize(RowsInBlock(b, rows_) * static_cast<size_t>(cols_),
+            block.resize(RowsInBlock(b, rows_, blockShift_) * static_cast<size_t>(cols_),
                          grid::GridTexts::kEmpty);
         }
         // Added before the old text goes, so that setting a cell again keeps its entry.
         const TextId id = IsNumberOf(text, row) ? kRowNumber : texts_.Add(text);
         Drop(old);
-        const size_t inBlock = static_cast<size_t>(row) & (kBlockRows - 1);
+        const size_t inBlock = static_cast<size_t>(row) & ((size_t{1} << blockShift_) - 1);
         block[inBlock * static_cast<size_t>(cols_) + static_cast<size_t>(col)] = id;
     } catch (const std::bad_alloc&) {
         OutOfMemory();

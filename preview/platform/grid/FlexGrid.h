@@ -95,16 +95,19 @@ class FlexGrid final : public GridControl {
     // A cell whose text is its own row's number ("1" in row 1) holds no
     // text: a report's row-number column costs nothing.
     static constexpr TextId kRowNumber = 0xFFFFFFFF;
-    static constexpr int kBlockShift = 8;  // blocks of 256 rows
-    static constexpr int kBlockRows = 1 << kBlockShift;
+    // Blocks of at most 256 rows and about 64 Ki cells: a wide grid gets
+    // fewer rows a block, so that one text set costs no more than that.
+    static constexpr int kMaxBlockShift = 8;
+    static constexpr size_t kBlockCells = size_t{1} << 16;
+    static int BlockShiftFor(int cols);
 
     GridMetrics& Metrics() const;
     TextId CellId(int row, int col) const {  // unchecked
-        const auto& block = blocks_[static_cast<size_t>(row) >> kBlockShift];
+        const auto& block = blocks_[static_cast<size_t>(row) >> blockShift_];
         if (block.empty()) {
             return grid::GridTexts::kEmpty;
         }
-        const size_t inBlock = static_cast<size_t>(row) & (kBlockRows - 1);
+        const size_t inBlock = static_cast<size_t>(row) & ((size_t{1} << blockShift_) - 1);
         return block[inBlock * static_cast<size_t>(cols_) + static_cast<size_t>(col)];
     }
     // The cell's text; a row number is written into `number`. Unchecked.
@@ -117,7 +120,8 @@ class FlexGrid final : public GridControl {
     void CheckCol(int col) const;
     void ResizeRows(int rows);
     void ResizeCols(int cols);
-    size_t RowsInBlock(size_t block, int rows) const;
+    // Rows of block `block` of a grid of `rows` rows, blocks of 2^shift rows.
+    static size_t RowsInBlock(size_t block, int rows, int shift);
 
     int rows_ = 0, cols_ = 0;
     int fixedRows_ = 0, fixedCols_ = 0;
@@ -126,11 +130,12 @@ class FlexGrid final : public GridControl {
     std::vector<double> colWidths_;
     std::vector<std::uint8_t> colAlignments_;
     std::vector<bool> mergeCols_;
-    // The cells' text ids in blocks of kBlockRows rows, row by row, Cols ids
-    // a row (the last block holds the rows left). A block is empty until
+    // The cells' text ids in blocks of 2^blockShift_ rows, row by row, Cols
+    // ids a row (the last block holds the rows left). A block is empty until
     // one of its cells gets a text, so a large grid costs only its sizes
     // until it is filled.
     std::vector<std::vector<TextId>> blocks_;
+    int blockShift_ = kMaxBlockShift;  // BlockShiftFor(cols_)
     grid::GridTexts texts_;
     int mergeCells_ = kMergeNever;
     QString fontName_;

@@ -80,6 +80,33 @@ TEST(FlexGrid, CountsResizeAndKeepTheTextsThatStayInside) {
     EXPECT_EQ(ErrorNumberOf([&] { grid.SetFixedRows(1); }), 380);
 }
 
+// A wide grid holds fewer rows a block: reshaping across that must move every
+// text to its new place and let the cut ones go.
+TEST(FlexGrid, TextsKeepTheirCellsWhenWideningChangesTheBlocks) {
+    FlexGrid grid(700, 4);
+    const std::vector<std::pair<int, int>> cells = {{0, 0}, {255, 3}, {256, 1}, {511, 2}, {699, 3}};
+    for (const auto& [r, c] : cells) {
+        grid.SetTextMatrix(r, c, QStringLiteral("r%1c%2").arg(r).arg(c));
+    }
+    for (const int cols : {3000, 70000, 4}) {  // 16 rows a block, 1 row, 256 again
+        grid.SetCols(cols);
+        for (const auto& [r, c] : cells) {
+            EXPECT_EQ(grid.TextMatrix(r, c), QStringLiteral("r%1c%2").arg(r).arg(c)) << cols;
+        }
+        EXPECT_EQ(grid.TextMatrix(255, 2), "") << cols;
+    }
+    grid.SetCols(3000);
+    grid.SetTextMatrix(300, 2999, "wide");
+    grid.SetRows(301);  // cuts inside a block
+    grid.SetRows(700);
+    EXPECT_EQ(grid.TextMatrix(300, 2999), "wide");
+    EXPECT_EQ(grid.TextMatrix(699, 3), "");
+    grid.SetCols(2);  // the cut columns' texts go
+    grid.SetCols(3000);
+    EXPECT_EQ(grid.TextMatrix(300, 2999), "");
+    EXPECT_EQ(grid.TextMatrix(256, 1), "r256c1");
+}
+
 TEST(FlexGrid, BadIndicesRaise9AndBadValuesRaise380) {
     FlexGrid grid(3, 2);
     const std::vector<std::pair<const char*, std::function<void()>>> subscripts = {
