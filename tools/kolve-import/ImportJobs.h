@@ -21,11 +21,12 @@ std::size_t JobCount(unsigned asked, std::size_t logs);
 std::vector<std::vector<std::size_t>> SameLogGroups(const std::vector<std::string>& files);
 
 // One slot per log: workers put results in any order, the reader takes
-// them in order, waiting for each.
+// them in order, waiting for each. A slot whose import waits for another
+// importer's lock can be given up on.
 template <typename T>
 class InOrder {
   public:
-    explicit InOrder(std::size_t count) : slots_(count) {}
+    explicit InOrder(std::size_t count) : slots_(count), waiting_(count, false) {}
 
     void Put(std::size_t index, T value) {
         const std::lock_guard lock(mutex_);
@@ -33,9 +34,31 @@ class InOrder {
         ready_.notify_all();
     }
 
+    void SetWaiting(std::size_t index, bool waiting) {
+        const std::lock_guard lock(mutex_);
+        waiting_[index] = waiting;
+        ready_.notify_all();
+    }
+
+    // Has the readers look again at what they wait for.
+    void Wake() {
+        const std::lock_guard lock(mutex_);
+        ready_.notify_all();
+    }
+
     T Take(std::size_t index) {
+        return *Take(index, [] { return false; });
+    }
+
+    // None when the slot's import waits for a lock and giveUp() is true.
+    template <typename GiveUp>
+    std::optional<T> Take(std::size_t index, const GiveUp& giveUp) {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return slots_[index].has_value(); });
+        ready_.wait(lock,
+                    [&] { return slots_[index].has_value() || (waiting_[index] && giveUp()); });
+        if (!slots_[index]) {
+            return std::nullopt;
+        }
         T value = std::move(*slots_[index]);
         slots_[index].reset();
         return value;
@@ -45,6 +68,7 @@ class InOrder {
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<std::optional<T>> slots_;
+    std::vector<bool> waiting_;
 };
 
 }  // namespace KolveImport

@@ -310,9 +310,13 @@ metabase entry of its iisInstanceId. See docs/farm-file.md.
 
 )" + ResultCodesText() +
            R"(
-Exit status: 0 when every result is 1, 1 otherwise, 2 for a usage error. With
---follow: 0 when stopped by a signal, 1 when it cannot go on (the folder gone,
-nothing can be imported).
+Exit status: 0 when every result is 1, 1 otherwise, 2 for a usage error,
+128+N when stopped by signal N. SIGINT, SIGTERM or SIGHUP stops a run at the
+next piece of each import, its rows stored (result -21), and imports no log
+it had not begun; the lines say what was stored. A log waiting for another
+importer is left with nothing stored. A second signal ends the run at once.
+With --follow: 0 when stopped by SIGTERM or SIGINT, 1 when it cannot go on
+(the folder gone, nothing can be imported).
 )";
 }
 

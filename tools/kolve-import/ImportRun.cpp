@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "LogImporter.h"
 #include "LogList.h"
 #include "ProgressMeter.h"
+#include "RunStop.h"
 #include "RunWarnings.h"
 
 namespace KolveImport {
@@ -33,7 +36,7 @@ namespace {
 namespace Data = Zorvat::Application::Data;
 
 constexpr std::int32_t kDone = DUVEzo::ToCode(DUVEzo::ParseResult::Done);
-constexpr std::int32_t kFailed = DUVEzo::ToCode(DUVEzo::ParseResult::Failed);
+constexpr std::int32_t kStopped = DUVEzo::ToCode(DUVEzo::ParseResult::Stopped);
 
 }  // namespace
 
@@ -105,9 +108,13 @@ std::optional<std::string> SaidBeforeImport(const ImportOptions& options, Messag
 }
 
 int RunImports(const ImportOptions& options, const RunStreams& streams) {
+    const LogList logs = ExpandLogs(options.logs);
+    const std::size_t count = logs.files.size();
+    InOrder<FileOutcome> results(count);
+    // Before any thread, so that every thread has the signals blocked.
+    RunStop stop([&results] { results.Wake(); });
     ProgressMeter meter(streams.err, streams.errIsTerminal && !options.quiet);
     MessageLines messages(streams.err, meter);
-    const LogList logs = ExpandLogs(options.logs);
     bool allDone = logs.errors.empty();
     for (const std::string& error : logs.errors) {
         messages.Write(error);
@@ -123,12 +130,16 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
     }
 
     RunShared shared(messages);
-    const std::size_t count = logs.files.size();
     auto importOne = [&](LogImporter& importer, std::size_t i) {
         const std::string& path = logs.files[i];
         FileOutcome outcome;
         if (!schemaReady) {
             outcome.note = blocked.value_or("not imported: the report tables could not be created");
+            return outcome;
+        }
+        if (stop.Asked()) {
+            outcome.result = kStopped;
+            outcome.note = "not imported: the run was stopped";
             return outcome;
         }
         std::string label = std::filesystem::path(path).filename().string();
@@ -163,52 +174,105 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
     };
 
     const std::size_t jobs = JobCount(options.jobs, count);
+    std::vector<std::vector<std::size_t>> groups;
     if (jobs > 1) {
         shared.turn = std::make_shared<Data::WriteTurn>();
-    }
-    if (jobs <= 1) {
-        LogImporter importer(options, shared, meter);
-        for (std::size_t i = 0; i < count; ++i) {
-            report(i, importOne(importer, i));
-        }
+        groups = SameLogGroups(logs.files);
     } else {
-        // Each worker imports whole logs over its own connections; the
-        // results are written here, in the order of the logs, as each is
-        // ready. Progress lines would interleave, so none is drawn.
-        ProgressMeter quiet(streams.err, false);
-        InOrder<FileOutcome> results(count);
-        const std::vector<std::vector<std::size_t>> groups = SameLogGroups(logs.files);
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> workers;
-        workers.reserve(jobs);
-        for (std::size_t w = 0; w < jobs; ++w) {
-            workers.emplace_back([&] {
-                std::optional<LogImporter> importer;
-                std::string failure;
-                try {
-                    importer.emplace(options, shared, quiet);
-                } catch (const std::exception& e) {
-                    failure = e.what();
+        for (std::size_t i = 0; i < count; ++i) {
+            groups.push_back({i});
+        }
+    }
+    // Each worker imports whole logs over its own connections; the results
+    // are written here, in the order of the logs, as each is ready, so a
+    // stop is answered here even while an import waits for a lock.
+    // Progress lines of several jobs would interleave, so none is drawn.
+    ProgressMeter quiet(streams.err, false);
+    ProgressMeter& shown = jobs > 1 ? quiet : meter;
+    std::atomic<std::size_t> next{0};
+    std::mutex endMutex;
+    std::condition_variable ended;
+    std::size_t workersEnded = 0;
+    std::vector<std::thread> workers;
+    workers.reserve(jobs);
+    for (std::size_t w = 0; w < jobs; ++w) {
+        workers.emplace_back([&] {
+            std::optional<LogImporter> importer;
+            std::string failure;
+            std::size_t current = 0;
+            try {
+                importer.emplace(options, shared, shown);
+                importer->SetStopCheck([&stop] { return stop.Asked(); });
+                importer->SetLockWait(
+                    [&results, &current](bool waiting) { results.SetWaiting(current, waiting); });
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            for (std::size_t g = next++; g < groups.size(); g = next++) {
+                for (const std::size_t i : groups[g]) {
+                    current = i;
+                    if (importer) {
+                        results.Put(i, importOne(*importer, i));
+                    } else {
+                        FileOutcome outcome;
+                        outcome.note = "not imported: " + failure;
+                        results.Put(i, outcome);
+                    }
                 }
-                for (std::size_t g = next++; g < groups.size(); g = next++) {
-                    for (const std::size_t i : groups[g]) {
-                        if (importer) {
-                            results.Put(i, importOne(*importer, i));
-                        } else {
-                            FileOutcome outcome;
-                            outcome.note = "not imported: " + failure;
-                            results.Put(i, outcome);
+            }
+            importer.reset();
+            const std::lock_guard lock(endMutex);
+            ++workersEnded;
+            ended.notify_all();
+        });
+    }
+    // A log whose import waits for another importer when the stop comes is
+    // left with nothing stored, and so are the logs its worker would take
+    // after it.
+    std::vector<bool> leftWaiting(count, false);
+    std::size_t workersWaiting = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<FileOutcome> outcome;
+        if (!leftWaiting[i]) {
+            outcome = results.Take(i, [&stop] { return stop.Asked(); });
+        }
+        if (!outcome) {
+            outcome.emplace();
+            outcome->result = kStopped;
+            outcome->note = leftWaiting[i] ? "not imported: the run was stopped"
+                                           : "not imported: stopped while waiting for another "
+                                             "importer";
+            if (!leftWaiting[i]) {
+                ++workersWaiting;
+                for (const std::vector<std::size_t>& group : groups) {
+                    const bool itsGroup = std::find(group.begin(), group.end(), i) != group.end();
+                    for (const std::size_t j : group) {
+                        if (j > i && (itsGroup || jobs == 1)) {
+                            leftWaiting[j] = true;
                         }
                     }
                 }
-            });
+            }
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            report(i, results.Take(i));
+        report(i, *outcome);
+    }
+    if (workersWaiting > 0) {
+        // The others close their connections (and remove the lock file when
+        // nobody else holds a lock in it). A worker still blocked in a lock
+        // wait holds no lock and no transaction: the process ends without it.
+        std::unique_lock lock(endMutex);
+        ended.wait(lock, [&] { return workersEnded + workersWaiting >= jobs; });
+        if (workersEnded < jobs) {
+            streams.out.flush();
+            std::fflush(streams.err);
+            std::_Exit(128 + stop.Signal());
         }
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    if (stop.Asked()) {
+        return 128 + stop.Signal();
     }
     return allDone ? 0 : 1;
 }

@@ -39,6 +39,9 @@ std::string NoteOf(std::int32_t result, std::uint64_t rowsAdded) {
     if (DUVEzo::LogWasNotOpened(r)) {
         return std::string("not imported: ") + DUVEzo::Describe(r);
     }
+    if (r == DUVEzo::ParseResult::Stopped) {
+        return std::to_string(rowsAdded) + " rows added before the stop are stored";
+    }
     return std::to_string(rowsAdded) +
            (result == kDone ? " rows added" : " rows added before the failure are stored");
 }
@@ -76,6 +79,7 @@ LogImporter::LogImporter(const ImportOptions& options, RunShared& shared, Progre
     parser_.SetProgressHandler(
         [this](std::uint64_t done, std::uint64_t total, std::uint64_t entries, std::uint64_t rows) {
             meter_.Update({done, total, entries, rows});
+            LockWaitOver();
             if (stopAsked_ && stopAsked_()) {
                 parser_.RequestStop();
             }
@@ -89,6 +93,10 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
     settings.wait = !options_.noWait;
     settings.onWait = [&] {
         messages_.Write(name + ": another importer is importing this log; waiting for it");
+        if (lockWait_) {
+            waiting_ = true;
+            lockWait_(true);
+        }
     };
     meter_.Start(label);
     FileOutcome outcome;
@@ -96,6 +104,7 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
         parser_.Import({options_.report, path, options_.database, options_.date, options_.webUrl,
                         options_.listName, options_.rootFolder, options_.type},
                        settings);
+    LockWaitOver();
     meter_.Erase();
     const DUVEzo::ImportOutcome& done = parser_.LastImport();
     outcome.rowsAdded = done.rowsStored;
@@ -164,6 +173,13 @@ void LogImporter::Explain(const std::string& path, const std::string& name, std:
         text += "; " + stored;
     }
     messages_.Write(text);
+}
+
+void LogImporter::LockWaitOver() {
+    if (waiting_) {
+        waiting_ = false;
+        lockWait_(false);
+    }
 }
 
 void LogImporter::ReportUnreachable(const std::string& why) {

@@ -70,12 +70,16 @@ class LogImporter {
     // Asked as an import goes on: true ends it after its piece of the walk,
     // its rows stored (result Stopped).
     void SetStopCheck(std::function<bool()> asked) { stopAsked_ = std::move(asked); }
+    // Told true when an import starts to wait for another importer's lock,
+    // false when it goes on or ends.
+    void SetLockWait(std::function<void(bool)> waiting) { lockWait_ = std::move(waiting); }
     // stored: what the note says of the rows.
     void Explain(const std::string& path, const std::string& name, std::int32_t result,
                  const std::string& stored);
 
   private:
     void ReportUnreachable(const std::string& why);
+    void LockWaitOver();
 
     const ImportOptions& options_;
     MessageLines& messages_;
@@ -84,6 +88,8 @@ class LogImporter {
     std::atomic<bool>& unreachableReported_;
     bool stillWritten_ = false;
     std::function<bool()> stopAsked_;
+    std::function<void(bool)> lockWait_;
+    bool waiting_ = false;  // for the lock, since lockWait_ was told so
 };
 
 }  // namespace KolveImport

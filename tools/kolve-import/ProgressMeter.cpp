@@ -106,7 +106,8 @@ void ProgressMeter::Start(std::string label) {
     if (!enabled_) {
         return;
     }
-    Erase();
+    const std::lock_guard lock(mutex_);
+    EraseLocked();
     label_ = std::move(label);
     start_ = Clock::now();
     drawnOnce_ = false;
@@ -116,6 +117,7 @@ void ProgressMeter::Update(const ProgressSample& sample) {
     if (!enabled_) {
         return;
     }
+    const std::lock_guard lock(mutex_);
     const Clock::time_point now = Clock::now();
     if (drawnOnce_ && now - lastDraw_ < kInterval) {
         return;
@@ -131,6 +133,11 @@ void ProgressMeter::Update(const ProgressSample& sample) {
 }
 
 void ProgressMeter::Erase() {
+    const std::lock_guard lock(mutex_);
+    EraseLocked();
+}
+
+void ProgressMeter::EraseLocked() {
     if (shown_) {
         std::fputs("\r\033[K", out_);
         std::fflush(out_);

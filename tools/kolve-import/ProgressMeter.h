@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace KolveImport {
@@ -42,6 +43,9 @@ class ProgressMeter {
     static constexpr std::chrono::milliseconds kInterval{250};
 
   private:
+    void EraseLocked();
+
+    std::mutex mutex_;  // the messages of a run come from another thread
     std::FILE* out_;
     bool enabled_;
     bool shown_ = false;

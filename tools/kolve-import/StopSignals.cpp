@@ -10,18 +10,21 @@
 namespace KolveImport {
 namespace {
 
-sigset_t StopSet() {
+sigset_t StopSet(bool hangUp) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    if (hangUp) {
+        sigaddset(&set, SIGHUP);
+    }
     return set;
 }
 
 }  // namespace
 
-StopSignals::StopSignals() {
-    const sigset_t set = StopSet();
+StopSignals::StopSignals(bool hangUp) {
+    const sigset_t set = StopSet(hangUp);
     if (const int error = ::pthread_sigmask(SIG_BLOCK, &set, &saved_); error != 0) {
         throw std::system_error(error, std::generic_category(), "cannot block SIGTERM");
     }
@@ -44,6 +47,8 @@ bool StopSignals::Requested() {
     signalfd_siginfo info;
     while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         requested_ = true;
+        signal_ = static_cast<int>(info.ssi_signo);
+        ++count_;
     }
     return requested_;
 }
