@@ -121,6 +121,90 @@ std::string ToolResult::LastOutLine() const {
     return lines.empty() ? "" : lines.back();
 }
 
+Running::Running(const std::vector<std::string>& args, const std::string& folder)
+    : out_(folder + "/running.out"), err_(folder + "/running.err") {
+    std::vector<std::string> argv{ToolPath("kolve-import").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // What an earlier run wrote there must not be taken for this one's.
+    fs::remove(out_);
+    fs::remove(err_);
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        std::vector<char*> pointers;
+        for (std::string& a : argv) {
+            pointers.push_back(a.data());
+        }
+        pointers.push_back(nullptr);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0) {
+            _exit(127);
+        }
+        ::dup2(in, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        ::execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+}
+
+Running::~Running() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+ToolResult Running::Stop(int signal) {
+    ::kill(pid_, signal);
+    return Wait();
+}
+
+ToolResult Running::Wait() {
+    using namespace std::chrono_literals;
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            status = -1;
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    pid_ = -1;
+    ToolResult r;
+    r.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(out_);
+    r.err = ReadFile(err_);
+    return r;
+}
+
+std::string Running::Err() const {
+    return ReadFile(err_);
+}
+
+std::string Running::Out() const {
+    return ReadFile(out_);
+}
+
+bool Running::Says(const std::string& text, std::chrono::milliseconds limit) const {
+    using namespace std::chrono_literals;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Err().find(text) == std::string::npos && Out().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
 fs::path ToolPath(const std::string& name) {
     const char* dir = std::getenv("KOLVE_BIN_DIR");
     return fs::path(dir != nullptr && *dir != 0 ? dir : IMPORT_TOOLS_BIN_DIR) / name;

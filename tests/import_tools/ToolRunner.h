@@ -1,6 +1,8 @@
 // Runs the built command-line tools and reads what they leave behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +43,29 @@ ToolResult RunToolWithin(std::chrono::milliseconds limit, const std::string& nam
 // The same on a pseudo-terminal (through script(1)); out holds everything it
 // wrote there. Status -1 when script(1) is not available.
 ToolResult RunToolOnTerminal(const std::string& name, const std::vector<std::string>& args);
+
+// A kolve-import run in the background, its output in files in folder.
+class Running {
+  public:
+    Running(const std::vector<std::string>& args, const std::string& folder);
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    // Sends the signal, then waits.
+    ToolResult Stop(int signal);
+    // What it said and its exit status; -1 when it did not exit of itself
+    // within a generous limit.
+    ToolResult Wait();
+    std::string Err() const;
+    std::string Out() const;
+    // Whether text appeared on standard error (or output) within the limit.
+    bool Says(const std::string& text, std::chrono::milliseconds limit) const;
+
+  private:
+    std::string out_;
+    std::string err_;
+    pid_t pid_ = -1;
+};
 
 // A fresh folder, removed with its contents at the end.
 using TempFolder = kolve_test::TempFolder;
