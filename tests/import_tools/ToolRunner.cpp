@@ -147,6 +147,11 @@ Running::Running(const std::vector<std::string>& args, const std::string& folder
         ::dup2(in, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
+        // A test run in the background inherits SIGINT ignored, which the
+        // tool would never see.
+        for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+            ::signal(stop, SIG_DFL);
+        }
         ::execv(pointers[0], pointers.data());
         _exit(127);
     }
