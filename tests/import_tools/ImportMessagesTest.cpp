@@ -136,6 +136,28 @@ TEST(ImportMessages, OnlyLinesForTheUser) {
     }
 }
 
+// Long names of a database, a farm file or a log are cut in every line too.
+TEST(ImportMessages, LongNamesAreNotEchoedWhole) {
+    const TempFolder dir;
+    const std::string log = dir / (std::string(240, 'l') + ".log");
+    Gen::Generator({5, 1, {}}).WriteFile(log);
+    std::string deep = dir.Path();
+    for (int i = 0; i < 12; ++i) {
+        deep += "/" + std::string(240, 'd');
+    }
+    const std::vector<std::vector<std::string>> runs = {
+        Import(deep + "/r.db", "", {log}),
+        Import(dir / "r.db", deep + "/farm.json", {log}),
+    };
+    for (const auto& args : runs) {
+        const ToolResult r = RunTool("kolve-import", args);
+        EXPECT_FALSE(r.err.empty());
+        for (const std::string& line : Lines(r.err)) {
+            EXPECT_LT(line.size(), 800u) << line.substr(0, 400);
+        }
+    }
+}
+
 TEST(ImportMessages, AnUnopenableDatabaseSaysWhy) {
     const TempFolder dir;
     const std::string log = dir / "day.log";

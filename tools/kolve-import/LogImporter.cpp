@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "DatabaseLabel.h"
+#include "ImportOptions.h"
 
 namespace KolveImport {
 namespace {
@@ -52,9 +53,29 @@ void MessageLines::Write(std::string_view text) {
     const std::lock_guard lock(mutex_);
     meter_.Erase();
     std::string line = "kolve-import: ";
+    // Names and values of the user's own (a log, a database, a farm file)
+    // reach the messages whole from many places; each run of them is cut here,
+    // so no line echoes more than a couple of hundred bytes of one.
+    std::string word;
+    auto endWord = [&] {
+        // The punctuation after a name stays, so the sentence still reads.
+        std::size_t end = word.size();
+        while (end > 0 && std::strchr(":;,.)'\"", word[end - 1]) != nullptr) {
+            --end;
+        }
+        line += Clipped(std::string_view(word).substr(0, end));
+        line += std::string_view(word).substr(end);
+        word.clear();
+    };
     for (char c : text) {
-        line += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+        if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+            endWord();
+            line += ' ';
+        } else {
+            word += c;
+        }
     }
+    endWord();
     line += '\n';
     std::fputs(line.c_str(), err_);
     std::fflush(err_);
