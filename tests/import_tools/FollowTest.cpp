@@ -27,13 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A generated log's bytes and where each entry starts.
 struct Log {
     std::string bytes;
@@ -41,7 +34,7 @@ struct Log {
 
     Log(const std::string& path, std::uint64_t entries, std::uint64_t seed) {
         Gen::Generator({entries, seed, {}}).WriteFile(path);
-        bytes = ReadAll(path);
+        bytes = ReadFile(path);
         for (std::size_t at = 0; at + 8 <= bytes.size();) {
             starts.push_back(at);
             // TotalLength, little-endian at byte 6 of the entry.

@@ -33,11 +33,6 @@ std::vector<std::string> Import(const std::string& db, const std::string& farm,
     return args;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -60,8 +55,8 @@ TEST(ImportMessages, ABadEntryIsNamedByItsByteOffset) {
         Gen::Generator({20, 1, {}}).WriteFile(good);
         Gen::Generator({20, 1, {{Gen::Defect::BadCarriageReturn, index}}}).WriteFile(bad);
         // The bad entry's CR is its 37th byte, the first that differs.
-        const std::string a = ReadAll(good);
-        const std::string b = ReadAll(bad);
+        const std::string a = ReadFile(good);
+        const std::string b = ReadFile(bad);
         std::size_t differs = 0;
         while (differs < a.size() && a[differs] == b[differs]) {
             ++differs;

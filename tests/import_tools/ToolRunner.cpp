@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 namespace import_tools_test {
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 constexpr int kTimedOut = -2;
 
 // Runs argv with standard output and error into files; a tool still running
@@ -94,6 +87,13 @@ std::string ShellQuote(const std::string& s) {
 }
 
 }  // namespace
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 std::vector<std::string> ToolResult::OutLines() const {
     std::vector<std::string> lines;

@@ -36,6 +36,9 @@ struct ToolResult {
 std::filesystem::path ToolPath(const std::string& name);
 // Runs the tool with standard input closed and its output captured.
 ToolResult RunTool(const std::string& name, const std::vector<std::string>& args);
+
+// A file's whole bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 // The same, killed when it has not ended within the limit (status -2): for
 // inputs that could make it wait for ever.
 ToolResult RunToolWithin(std::chrono::milliseconds limit, const std::string& name,
