@@ -76,13 +76,21 @@ void Xxh64::Update(const void* data, std::size_t size) {
         }
         pendingSize_ = 0;
     }
+    // The lanes stay in registers: stores through the lanes could otherwise
+    // alias the bytes read.
+    std::uint64_t v1 = lanes_[0];
+    std::uint64_t v2 = lanes_[1];
+    std::uint64_t v3 = lanes_[2];
+    std::uint64_t v4 = lanes_[3];
     while (size >= 32) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            lanes_[i] = Round(lanes_[i], Read64(p + 8 * i));
-        }
+        v1 = Round(v1, Read64(p));
+        v2 = Round(v2, Read64(p + 8));
+        v3 = Round(v3, Read64(p + 16));
+        v4 = Round(v4, Read64(p + 24));
         p += 32;
         size -= 32;
     }
+    lanes_ = {v1, v2, v3, v4};
     std::memcpy(pending_.data(), p, size);
     pendingSize_ = size;
 }
