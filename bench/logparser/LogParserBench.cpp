@@ -15,6 +15,7 @@
 #include <string>
 
 #include "RowFilter.h"
+#include "RowPipeline.h"
 #include "SiteResolver.h"
 #include "UsageLogReader.h"
 
@@ -144,6 +145,54 @@ BENCHMARK(BM_WalkWithSiteTests)
     ->Args({0, 1})
     ->Args({0, 2})
     ->Unit(benchmark::kMillisecond);
+
+// The walker as an import drives it (web and type of the import benchmark):
+// the site tests, the rows into chunks, and with digests:1 the hash of the
+// walked bytes; a second thread takes the chunks and gives them back.
+void BM_WalkRows(benchmark::State& state) {
+    const bool digests = state.range(0) == 1;
+    const std::string webURL(UsageLogGen::RootWebUrl);
+    DUVEzo::LowerCaser lower;
+    DUVEzo::platform::FarmTopology farm = DUVEzo::OpenFarm(Files::Get().farm, webURL);
+    DUVEzo::VirtualServerInfo site = DUVEzo::ResolveSite(webURL, farm);
+    std::uint64_t bytes = 0, rows = 0;
+    for (auto _ : state) {
+        DUVEzo::BindingAddresses bindings(site, webURL + "/", farm.ComputerName(), lower);
+        DUVEzo::RowFilter filter("List Visits", 3, webURL, "", "", "2026-12-22", bindings, lower);
+        DUVEzo::UsageLogReader reader;
+        if (reader.OpenLog(Files::Get().log) != 0) {
+            state.SkipWithError("cannot open the log");
+            return;
+        }
+        if (digests) {
+            reader.HashWalkedBytes(DUVEzo::Xxh64());
+        }
+        bytes = reader.Size();
+        rows = 0;
+        DUVEzo::RowQueue queue(16);
+        {
+            DUVEzo::WalkerThread walker({reader, filter, 6, digests, 50'000}, queue);
+            for (;;) {
+                DUVEzo::RowChunk chunk = queue.Pop();
+                rows += chunk.Rows();
+                const bool last = chunk.last;
+                queue.Recycle(std::move(chunk));
+                if (last) {
+                    break;
+                }
+            }
+        }
+        reader.CloseLog();
+    }
+    SetCounters(state, bytes);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_WalkRows)
+    ->ArgName("digests")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
