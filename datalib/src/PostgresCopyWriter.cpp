@@ -76,22 +76,33 @@ void PostgresCopyWriter::Write(const RowValues& row) {
         backend_->StartCopy(this);
         copying_ = true;
     }
+    // The line is written in place, in room for its longest form (every byte
+    // escaped), then cut to what it took.
+    std::size_t room = 1;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        room += columns_[i] ? 3 + 2 * row.text[i].size() : 0;
+    }
+    const std::size_t start = batch_.size();
+    batch_.resize(start + room);
+    char* out = batch_.data() + start;
     bool first = true;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (!columns_[i]) {
             continue;
         }
         if (!first) {
-            batch_ += '\t';
+            *out++ = '\t';
         }
         first = false;
         if (row.isSet[i]) {
-            AppendCopyValue(batch_, row.text[i]);
+            out = EscapeCopyValue(out, row.text[i]);
         } else {
-            batch_ += "\\N";
+            *out++ = '\\';
+            *out++ = 'N';
         }
     }
-    batch_ += '\n';
+    *out++ = '\n';
+    batch_.resize(static_cast<std::size_t>(out - batch_.data()));
     ++rows_;
     if (rows_ >= BatchRows()) {
         EndBatch();

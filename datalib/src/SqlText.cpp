@@ -1,5 +1,6 @@
 #include "SqlText.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -9,58 +10,70 @@ namespace Zorvat::Application::Data {
 
 namespace {
 
-// True when one of the eight bytes is a tab, newline, carriage return or
-// backslash, or any other byte below 0x0E (rare, and checked byte by byte).
-bool MayNeedEscape(std::uint64_t word) {
+// The bytes of a word that may need escaping, each flagged by its top bit:
+// a tab, newline, carriage return or backslash, or any other byte below 0x0E
+// (rare, and looked at alone).
+std::uint64_t MayNeedEscape(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     std::uint64_t low = (word - kOnes * 0x0E) & ~word & kHighs;
     std::uint64_t slash = word ^ (kOnes * '\\');
     std::uint64_t backslash = (slash - kOnes) & ~slash & kHighs;
-    return (low | backslash) != 0;
+    return low | backslash;
+}
+
+char* EscapeByte(char* out, char c) {
+    char escaped = 0;
+    switch (c) {
+        case '\\':
+            escaped = '\\';
+            break;
+        case '\t':
+            escaped = 't';
+            break;
+        case '\n':
+            escaped = 'n';
+            break;
+        case '\r':
+            escaped = 'r';
+            break;
+        default:
+            *out = c;
+            return out + 1;
+    }
+    out[0] = '\\';
+    out[1] = escaped;
+    return out + 2;
 }
 
 }  // namespace
 
-void AppendCopyValue(std::string& out, std::string_view value) {
-    // Values rarely hold anything to escape: copy clean spans whole, found
-    // eight bytes at a time.
+char* EscapeCopyValue(char* out, std::string_view value) {
+    // Values are short and rarely hold anything to escape: eight bytes are
+    // copied at a time, and a flagged byte is found without a byte loop.
     const char* data = value.data();
     const std::size_t size = value.size();
-    std::size_t start = 0;
     std::size_t i = 0;
-    while (i < size) {
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            if (!MayNeedEscape(word)) {
-                i += 8;
-                continue;
-            }
+    while (std::endian::native == std::endian::little && i + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        std::memcpy(out, data + i, 8);
+        const std::uint64_t flagged = MayNeedEscape(word);
+        if (flagged == 0) {
+            out += 8;
+            i += 8;
+            continue;
         }
-        const char* escaped = nullptr;
-        switch (data[i]) {
-            case '\\':
-                escaped = "\\\\";
-                break;
-            case '\t':
-                escaped = "\\t";
-                break;
-            case '\n':
-                escaped = "\\n";
-                break;
-            case '\r':
-                escaped = "\\r";
-                break;
-            default:
-                ++i;
-                continue;
-        }
-        out.append(data + start, i - start);
-        out.append(escaped, 2);
-        start = ++i;
+        // The lowest flagged byte is the first one that may need escaping
+        // (a borrow only runs upwards from a byte that is flagged itself).
+        const auto clean = static_cast<std::size_t>(std::countr_zero(flagged) / 8);
+        out = EscapeByte(out + clean, data[i + clean]);
+        i += clean + 1;
     }
-    out.append(data + start, size - start);
+    for (; i < size; ++i) {
+        out = EscapeByte(out, data[i]);
+    }
+    return out;
 }
 
 namespace {

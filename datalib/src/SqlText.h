@@ -8,9 +8,10 @@
 
 namespace Zorvat::Application::Data {
 
-// Appends a value in COPY's text format: backslash, tab, newline and
-// carriage return become \\, \t, \n, \r.
-void AppendCopyValue(std::string& out, std::string_view value);
+// Writes a value in COPY's text format at out, which has room for twice its
+// size: backslash, tab, newline and carriage return become \\, \t, \n, \r.
+// Gives the end of what it wrote.
+char* EscapeCopyValue(char* out, std::string_view value);
 
 struct NumberedSql {
     std::string text;

@@ -129,6 +129,8 @@ TEST_P(RecordsetTest, ValuesRoundTripExactly) {
         "",
         "?; DROP TABLE \"tblList_Hits_Summary\"; --",
         "\\\\\t\t\n\n\r\r12345678\\",  // escapes in runs, at both ends
+        // control bytes that stay as they are, escapes at each place in a word
+        "a\x01b\x0b\x0c\x0d\x0e\x0f]\\^_\tg\nh12345678\x7f\\\xc3\xa9\r",
     };
     {
         TestConnection connection(Db());
