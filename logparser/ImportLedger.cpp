@@ -231,8 +231,46 @@ ImportLedger::ImportLedger(std::string databasePath, std::chrono::milliseconds b
 
 bool ImportLedger::Open() {
     if (connection_ && connection_->IsOpen()) {
-        return true;
+        // Kept from an earlier import: a session the server ended since is
+        // found by what already lies on its socket (no round trip) and
+        // replaced. No lock is held between imports, so none is lost.
+        if (connection_->Open()) {
+            return true;
+        }
+        unreachable_ = connection_->LastError();
+        connection_.reset();
+        return false;
     }
+    if (!Connect()) {
+        return false;
+    }
+    try {
+        Prepare();
+    } catch (const Data::DataError&) {
+        // Closed, so that the schema's lock goes with it.
+        const bool server = connection_->IsPostgres();
+        connection_.reset();
+        // A server may have ended the session half-way (a pooler, an
+        // administrator): every step of Prepare may run again, on a new
+        // one. A file's failure would only come again, after another
+        // busy timeout.
+        if (!server) {
+            throw;
+        }
+        if (!Connect()) {
+            throw Data::DataError(unreachable_);
+        }
+        try {
+            Prepare();
+        } catch (const Data::DataError&) {
+            connection_.reset();
+            throw;
+        }
+    }
+    return true;
+}
+
+bool ImportLedger::Connect() {
     connection_.emplace(databasePath_);
     connection_->SetBusyTimeout(busyTimeout_);
     if (turn_) {
@@ -244,45 +282,52 @@ bool ImportLedger::Open() {
         connection_.reset();
         return false;
     }
+    return true;
+}
+
+void ImportLedger::Prepare() {
     const bool server = connection_->IsPostgres();
     // Almost every run finds the table as it needs it: one look at the
     // catalogue, no lock and no DDL (a server's information_schema alone
     // took several milliseconds).
     const auto ready = connection_->Query(server ? kReadyOnServer : kReadyInFile);
     if (!ready.empty() && ready[0][0] && *ready[0][0] == kReadyCount) {
-        return true;
+        return;
     }
     // Two importers that make or widen the table at once would both add the
-    // same column: the check and the change go under one lock.
+    // same column: the check and the change go under one lock. Each change
+    // is whole or not made, and each is made only when missing, so a change
+    // cut short is made by the next try.
     connection_->Lock("kolve-import schema");
-    try {
-        connection_->Execute(kCreateTable);
-        const auto columns =
-            server
-                ? connection_->Query(
-                      "SELECT column_name FROM information_schema.columns WHERE table_name = "
-                      "'kolve_imported_logs' AND table_schema = current_schema()")
-                : connection_->Query("SELECT name FROM pragma_table_info('kolve_imported_logs')");
-        for (const auto& column : kProgressColumns) {
-            bool have = false;
-            for (const auto& row : columns) {
-                have = have || (row[0] && *row[0] == column[0]);
-            }
-            if (!have) {
-                connection_->Execute(std::string("ALTER TABLE kolve_imported_logs ADD COLUMN ") +
-                                     column[0] + " " + column[1]);
-                if (std::string_view(column[0]) == "head_length") {
-                    connection_->Execute(kKnownHeadLengths);
-                }
+    connection_->Execute(kCreateTable);
+    const auto columns =
+        server ? connection_->Query(
+                     "SELECT column_name FROM information_schema.columns WHERE table_name = "
+                     "'kolve_imported_logs' AND table_schema = current_schema()")
+               : connection_->Query("SELECT name FROM pragma_table_info('kolve_imported_logs')");
+    for (const auto& column : kProgressColumns) {
+        bool have = false;
+        for (const auto& row : columns) {
+            have = have || (row[0] && *row[0] == column[0]);
+        }
+        if (have) {
+            continue;
+        }
+        std::string add = std::string("ALTER TABLE kolve_imported_logs ADD COLUMN ") + column[0] +
+                          " " + column[1];
+        if (std::string_view(column[0]) == "head_length") {
+            // With the lengths it gives the records already there, in one
+            // transaction: once the column is there, they are never given.
+            add += "; ";
+            add += kKnownHeadLengths;
+            if (!server) {
+                add = "BEGIN; " + add + "; COMMIT";  // a server's script is one already
             }
         }
-        connection_->Execute(kUniqueImport);
-    } catch (...) {
-        connection_->Unlock("kolve-import schema");
-        throw;
+        connection_->Execute(add);
     }
+    connection_->Execute(kUniqueImport);
     connection_->Unlock("kolve-import schema");
-    return true;
 }
 
 template <typename Step>

@@ -126,6 +126,9 @@ class ImportLedger {
     }
 
   private:
+    bool Connect();
+    // Makes or widens the table, as far as it is not yet.
+    void Prepare();
     template <typename Step>
     void Again(const Step& step);
     std::string databasePath_;

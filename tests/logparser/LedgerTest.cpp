@@ -242,6 +242,85 @@ TEST_P(LedgerTest, ALockWaitWhoseSessionEndsWaitsAnew) {
     EXPECT_EQ(outcome, 1);
 }
 
+// The server ends the session that is making the ledger's table, with the
+// schema's lock held: before anything is made, or with the table made but
+// not its index. The creation runs again on a new session, and the log goes
+// in whole.
+TEST_P(LedgerTest, ASessionEndedWhileTheLedgerIsMadeMakesItAgain) {
+    if (!GetParam()) {
+        GTEST_SKIP() << "a file has no session to lose";
+    }
+    // Each holds back, in a transaction left open, the name the creation
+    // makes next, so the ledger's session waits there.
+    const char* const blockers[] = {
+        "BEGIN; CREATE TABLE kolve_imported_logs (held INTEGER)",
+        "BEGIN; CREATE TABLE held (x INTEGER); CREATE INDEX kolve_imported_logs_once ON held (x)",
+    };
+    int round = 0;
+    for (const char* blocker : blockers) {
+        SCOPED_TRACE(blocker);
+        server_->Execute("DROP TABLE IF EXISTS kolve_imported_logs");
+        const std::string log = dir_.File("usage" + std::to_string(round++) + ".log");
+        logtest::WriteFile(log, logtest::Encode(Visits(0, 3)));
+        Data::AdoConnection holder(db_);
+        ASSERT_TRUE(holder.Open());
+        holder.Execute(blocker);
+
+        DUVEzo::LogParser parser;
+        parser.SetFarmFile(dir_.File("farm.json"));
+        parser.SetMessageHandler([](std::string_view) {});
+        std::atomic<int> result{-100};
+        std::thread importer([&] { result = parser.Import(Request(log)); });
+        std::optional<std::string> ended;
+        for (int i = 0; i < 5000 && !ended; ++i) {
+            const auto rows = server_->Query(
+                "SELECT pid FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
+                " AND datname = current_database()");
+            if (!rows.empty()) {
+                ended = rows[0][0];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(ended);
+        if (ended) {
+            server_->Query("SELECT pg_terminate_backend(" + *ended + ", 5000)");
+        }
+        holder.Execute("ROLLBACK");
+        importer.join();
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(parser.RowsAdded(), 3u);
+        EXPECT_EQ(Count("kolve_imported_logs"), 1);
+        EXPECT_EQ(parser.Import(Request(log)), 1);
+        EXPECT_TRUE(parser.LastImport().alreadyImported);
+    }
+    EXPECT_EQ(Rows(), 6);
+}
+
+// A kept session that the server ended between two imports is replaced by
+// Open itself: the steps after it find a working one.
+TEST_P(LedgerTest, AKeptSessionTheServerEndedIsReplacedAtOpen) {
+    if (!GetParam()) {
+        GTEST_SKIP() << "a file has no session to lose";
+    }
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 3)));
+    const std::uint64_t size = std::filesystem::file_size(log_);
+    const DUVEzo::ImportKey key = DUVEzo::MakeKey(
+        "head", "List Visits", "2026-12-22", "http://portal/sites/a", "Tasks", "Lists/Tasks", 1);
+    const DUVEzo::LogIdentity identity = *DUVEzo::ImportLedger::IdentityOf(log_, size);
+    DUVEzo::ImportLedger ledger(db_, std::chrono::seconds(5));
+    ASSERT_TRUE(ledger.Open());
+    EXPECT_EQ(ledger.NextNumber(key, identity), 0);
+    const auto ended = server_->Query(
+        "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE pid <> "
+        "pg_backend_pid() AND datname = current_database() AND backend_type = 'client backend'");
+    ASSERT_EQ(ended.size(), 1u);
+    ASSERT_TRUE(ledger.Open());
+    // Not a step that is tried again on a new session by itself.
+    EXPECT_EQ(ledger.NextNumber(key, identity), 0);
+    EXPECT_FALSE(ledger.Begin(key, identity, log_, 0).first);
+    EXPECT_EQ(Count("kolve_imported_logs"), 1);
+}
+
 // The import's record deleted by hand while it runs: the next batch finds
 // no record to move on, is rolled back and ends the run; what is said stored
 // is what is.
