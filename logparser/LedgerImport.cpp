@@ -68,7 +68,8 @@ std::optional<ResumePoint> EntryAround(const std::string& path, std::uint64_t of
 
 }  // namespace
 
-std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSettings& settings) {
+std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSettings& settings,
+                                     bool onlyUnfinished) {
     const std::optional<ImportKey> key = KeyOf(request);
     if (!key) {
         return Run({}, nullptr, request);  // fails on the log, storing nothing
@@ -114,7 +115,7 @@ std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSe
         return result;
     }
     try {
-        return Recorded(request, settings, *key);
+        return Recorded(request, settings, *key, onlyUnfinished);
     } catch (const std::exception& e) {
         Show(PrintableName(request.filePath) + ": the import's record failed: " + e.what());
         lastImport.rowsStored = stored.rowsStored;
@@ -123,7 +124,7 @@ std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSe
 }
 
 std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const ImportSettings& settings,
-                                       const ImportKey& key) {
+                                       const ImportKey& key, bool onlyUnfinished) {
     ImportLedger& book = *ledger;
     if (!book.TryLock(key)) {
         if (!settings.wait) {
@@ -152,6 +153,10 @@ std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const Import
     std::optional<PastImport> past;
     if (!settings.force) {
         past = book.Latest(key, request.filePath, size);
+    }
+    if (onlyUnfinished && (!past || past->nextOffset >= size)) {
+        lastImport.nothingUnfinished = true;
+        return kDone;
     }
     bool fresh = true;
     std::string runId;

@@ -120,11 +120,21 @@ std::int32_t LogParser::Parse(const ParseRequest& request) {
 }
 
 std::int32_t LogParser::Import(const ParseRequest& request, const ImportSettings& settings) {
-    impl_->lastWasImport = true;
-    impl_->lastImport = {};
-    const std::int32_t result = impl_->Import(request, settings);
-    impl_->lastImport.result = result;
-    impl_->lastImport.badEntryAt = IsBadEntry(ToParseResult(result)) ? impl_->badEntryAt : 0;
+    return impl_->Imported(request, settings, false);
+}
+
+std::int32_t LogParser::ImportUnfinished(const ParseRequest& request,
+                                         const ImportSettings& settings) {
+    return impl_->Imported(request, settings, true);
+}
+
+std::int32_t LogParser::Impl::Imported(const ParseRequest& request, const ImportSettings& settings,
+                                       bool onlyUnfinished) {
+    lastWasImport = true;
+    lastImport = {};
+    const std::int32_t result = Import(request, settings, onlyUnfinished);
+    lastImport.result = result;
+    lastImport.badEntryAt = IsBadEntry(ToParseResult(result)) ? badEntryAt : 0;
     return result;
 }
 

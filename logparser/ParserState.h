@@ -78,11 +78,16 @@ struct LogParser::Impl {
     // after the walk (its end, or a bad entry) the final position too.
     std::int32_t Run(const ResumePoint& from, const ProgressRecorder* record,
                      const ParseRequest& request);
-    std::int32_t Import(const ParseRequest& request, const ImportSettings& settings);
+    // LogParser's Import and ImportUnfinished: the outcome set afresh.
+    std::int32_t Imported(const ParseRequest& request, const ImportSettings& settings,
+                          bool onlyUnfinished);
+    // onlyUnfinished: see LogParser::ImportUnfinished.
+    std::int32_t Import(const ParseRequest& request, const ImportSettings& settings,
+                        bool onlyUnfinished);
 
   private:
     std::int32_t Recorded(const ParseRequest& request, const ImportSettings& settings,
-                          const ImportKey& key);
+                          const ImportKey& key, bool onlyUnfinished);
 };
 
 }  // namespace DUVEzo

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "RotatedName.h"
 #include "ToolRunner.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +192,75 @@ TEST_P(Follow, EntriesWrittenOneByOneAndRotatedAreStoredOnce) {
     EXPECT_EQ(r.RowsSaid(), rows.size()) << r.out;
 }
 
+// Logs rotated while no run followed them: at the next start, a rotated
+// log whose import is unfinished is imported to its end, once, and not
+// followed further (the next start takes what is written to it after);
+// one never imported is left alone. The first part went in by --follow, or
+// by a run without it.
+TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
+    const Log a(dir_ / "a.log", 60, 27);
+    const Log b(dir_ / "b.log", 20, 28);
+    const Log other(dir_ / "other.log", 10, 29);
+    const std::string live = logs_ + "/usage.log";
+    const struct {
+        bool followed;
+        const char* rotatedName;
+    } cases[] = {{true, "usage.log.1"}, {false, "usage.log-20270102"}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotatedName);
+        if (pg_) {
+            pg_->Execute("DROP TABLE IF EXISTS \"tblList_Accessed_Items\", kolve_imported_logs");
+        } else {
+            db_ = dir_ / ("rotated" + std::to_string(++round) + ".db");
+        }
+        fs::remove_all(logs_);
+        fs::create_directory(logs_);
+        const std::string rotated = logs_ + "/" + c.rotatedName;
+        const std::string unknown = logs_ + "/other.log.1";
+
+        Append(live, a.Span(0, 20));
+        std::uint64_t said = 0;
+        if (c.followed) {
+            Running first(Args(db_, {"--follow", logs_}), dir_.Path());
+            ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 20)), first));
+            const ToolResult r = first.Stop(SIGTERM);
+            ASSERT_EQ(r.status, 0) << r.err;
+            said += r.RowsSaid();
+        } else {
+            const ToolResult r = RunTool("kolve-import", Args(db_, {live}));
+            ASSERT_EQ(r.status, 0) << r.err;
+            said += static_cast<std::uint64_t>(Count());  // one log's run has no such lines
+        }
+        // Stopped: more is written, the log rotates, a new one begins.
+        Append(live, a.Span(20, 40));
+        fs::rename(live, rotated);
+        Append(live, b.Span(0, 20));
+        Append(unknown, other.bytes);
+
+        const std::vector<std::string> clean = Clean({rotated, live});
+        Running next(Args(db_, {"--follow", logs_}), dir_.Path());
+        ASSERT_TRUE(Reaches(clean.size(), next));
+        // Not followed: this waits for the start after.
+        Append(rotated, a.Span(40, 60));
+        std::this_thread::sleep_for(600ms);
+        ToolResult r = next.Stop(SIGTERM);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Rows(), clean);
+        said += r.RowsSaid();
+        EXPECT_EQ(r.out.find(unknown), std::string::npos) << r.out;
+
+        Running last(Args(db_, {"--follow", logs_}), dir_.Path());
+        const std::vector<std::string> whole = Clean({rotated, live});
+        ASSERT_TRUE(Reaches(whole.size(), last));
+        r = last.Stop(SIGTERM);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Rows(), whole);
+        said += r.RowsSaid();
+        EXPECT_EQ(said, whole.size());
+    }
+}
+
 // A whole entry that is malformed is a failure, said once: that log is
 // followed no further, the others still are, and the run still ends with 0.
 TEST_P(Follow, ABadEntryEndsThatLogOnly) {
@@ -282,6 +352,35 @@ TEST_P(Follow, TheFolderGoneEndsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Follow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
+
+// The names a rotation gives a followed log, and names it does not.
+TEST(FollowRotatedNames, NumberedAndDatedSuffixesOfAFollowedName) {
+    const auto isLog = [](std::string_view name) { return name.ends_with(".log"); };
+    const auto isCurrent = [](std::string_view name) { return name == "usage-1"; };
+    const struct {
+        const char* name;
+        bool rotated;
+    } cases[] = {
+        {"usage.log.1", true},
+        {"usage.log.12", true},
+        {"usage.log-20270102", true},
+        {"usage.log-2027-01-02", true},
+        {"usage.log_20270102.3", true},
+        {"usage.log", false},
+        {"usage.log.2.gz", false},
+        {"usage.log.old", false},
+        {"usage.log.", false},
+        {"usage.log1", false},
+        {".1", false},
+        {"usage.txt.1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KolveImport::IsRotatedName(c.name, isLog), c.rotated) << c.name;
+    }
+    // A followed name that ends in digits itself.
+    EXPECT_TRUE(KolveImport::IsRotatedName("usage-1.1", isCurrent));
+    EXPECT_FALSE(KolveImport::IsRotatedName("usage-1", isCurrent));
+}
 
 TEST(FollowOptions, OneLogOrFolderAndNoForcedImports) {
     TempFolder dir("follow-options");

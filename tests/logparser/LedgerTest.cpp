@@ -153,6 +153,29 @@ TEST_P(LedgerTest, ALogIsKnownByItsFirstBytesWhereverItLies) {
     EXPECT_EQ(Rows(), 5);
 }
 
+// Only a log whose recorded import has not reached its end is taken: one
+// never imported, or imported whole, is left as it is, with no record made.
+TEST_P(LedgerTest, ImportUnfinishedTakesOnlyWhatARecordedImportLeft) {
+    DUVEzo::LogParser parser;
+    parser.SetFarmFile(dir_.File("farm.json"));
+    parser.SetMessageHandler([](std::string_view) {});
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 3)));
+    EXPECT_EQ(parser.ImportUnfinished(Request(log_)), 1);
+    EXPECT_TRUE(parser.LastImport().nothingUnfinished);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Count("kolve_imported_logs"), 0);
+
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    EXPECT_EQ(parser.ImportUnfinished(Request(log_)), 1);
+    EXPECT_TRUE(parser.LastImport().nothingUnfinished);
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 5)));
+    EXPECT_EQ(parser.ImportUnfinished(Request(log_)), 1);
+    EXPECT_FALSE(parser.LastImport().nothingUnfinished);
+    EXPECT_EQ(parser.RowsAdded(), 2u);
+    EXPECT_EQ(Rows(), 5);
+    EXPECT_EQ(Count("kolve_imported_logs"), 1);
+}
+
 // Two importers that both looked and found no record (the lock lost in
 // between): one record is made, and the second is given it to go on from.
 TEST_P(LedgerTest, OfTwoImportersThatFoundNoRecordOneMakesIt) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "LogImporter.h"
 #include "LogTail.h"
 #include "ProgressMeter.h"
+#include "RotatedName.h"
 #include "StopSignals.h"
 
 namespace KolveImport {
@@ -45,8 +47,12 @@ constexpr std::int32_t kDone = DUVEzo::ToCode(DUVEzo::ParseResult::Done);
 struct Target {
     std::string folder;
     std::string name;  // empty: every *.log file
-    bool Matches(const std::string& file) const {
+    bool Matches(std::string_view file) const {
         return name.empty() ? fs::path(file).extension() == ".log" : file == name;
+    }
+    // A followed log's name as a rotation leaves it (usage.log.1).
+    bool Rotated(std::string_view file) const {
+        return IsRotatedName(file, [this](std::string_view own) { return Matches(own); });
     }
 };
 
@@ -76,6 +82,9 @@ struct FollowedLog {
     Clock::duration retry{};
     bool said = false;       // its first import has written its line
     bool abandoned = false;  // a bad entry: nothing after it can be imported
+    // A log a rotation renamed while nobody followed it, found at a look:
+    // imported to its end once if its import is unfinished, then let go.
+    bool once = false;
 };
 
 // What a run says: each log's output line and summary, and its messages.
@@ -110,7 +119,7 @@ class Follower {
         }
         const Clock::time_point now = Clock::now();
         for (const std::string& name : names) {
-            Written(name, now);
+            Written(name, now, /*looking=*/true);
         }
         for (auto& [id, log] : logs_) {
             Schedule(log, now);
@@ -209,19 +218,26 @@ class Follower {
         if (size > 0 && !log.abandoned) {
             ImportOne(path, log, static_cast<std::uint64_t>(size));
         }
+        if (log.once && !log.due) {
+            logs_.erase(it);  // imported to its end, or failed for good
+        }
     }
 
-    void Written(const std::string& name, Clock::time_point when) {
+    // looking: the folder is being looked at whole (the start, a rescan),
+    // when a rotated log that nobody followed is taken up too.
+    void Written(const std::string& name, Clock::time_point when, bool looking = false) {
         const std::optional<FileId> id = RegularFileId((fs::path(target_.folder) / name).string());
         if (!id) {
             return;
         }
         auto it = logs_.find(*id);
         if (it == logs_.end()) {
-            if (!target_.Matches(name)) {
+            const bool rotated = looking && !target_.Matches(name) && target_.Rotated(name);
+            if (!target_.Matches(name) && !rotated) {
                 return;
             }
             it = logs_.emplace(*id, FollowedLog{}).first;
+            it->second.once = rotated;
         }
         it->second.name = name;
         Schedule(it->second, when);
@@ -239,12 +255,15 @@ class Follower {
     void ImportOne(const std::string& path, FollowedLog& log, std::uint64_t sizeBefore) {
         FileOutcome outcome;
         try {
-            outcome = importer_.Import(path, fs::path(path).filename().string());
+            outcome = importer_.Import(path, fs::path(path).filename().string(), log.once);
         } catch (const std::exception& e) {
             said_.messages.Write(DUVEzo::PrintableName(path) + ": " + e.what());
             outcome.note = "not imported: " + std::string(e.what());
         }
         log.lastEnd = Clock::now();
+        if (outcome.leftAlone) {
+            return;  // not a log of this run's: nothing is said of it
+        }
         const DUVEzo::ParseResult result = DUVEzo::ToParseResult(outcome.result);
         if (DUVEzo::IsBadEntry(result) && EntryCutShort(path, outcome.badEntryAt, sizeBefore)) {
             // Not a failure while the log is written: taken once whole (the

@@ -107,7 +107,8 @@ LogImporter::LogImporter(const ImportOptions& options, RunShared& shared, Progre
         });
 }
 
-FileOutcome LogImporter::Import(const std::string& path, const std::string& label) {
+FileOutcome LogImporter::Import(const std::string& path, const std::string& label,
+                                bool onlyUnfinished) {
     const std::string name = DUVEzo::PrintableName(path);
     DUVEzo::ImportSettings settings;
     settings.force = options_.force;
@@ -121,10 +122,12 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
     };
     meter_.Start(label);
     FileOutcome outcome;
-    outcome.result =
-        parser_.Import({options_.report, path, options_.database, options_.date, options_.webUrl,
-                        options_.listName, options_.rootFolder, options_.type},
-                       settings);
+    const DUVEzo::ParseRequest request{options_.report,     path,
+                                       options_.database,   options_.date,
+                                       options_.webUrl,     options_.listName,
+                                       options_.rootFolder, options_.type};
+    outcome.result = onlyUnfinished ? parser_.ImportUnfinished(request, settings)
+                                    : parser_.Import(request, settings);
     LockWaitOver();
     meter_.Erase();
     const DUVEzo::ImportOutcome& done = parser_.LastImport();
@@ -136,6 +139,12 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
     if (!done.unrecorded.empty()) {
         outcome.note = "not imported: the import cannot be recorded";
         outcome.skipped = true;
+        return outcome;
+    }
+    if (done.nothingUnfinished) {
+        outcome.note = "nothing unfinished";
+        outcome.skipped = true;
+        outcome.leftAlone = true;
         return outcome;
     }
     if (done.skippedBusy) {

@@ -50,6 +50,7 @@ struct FileOutcome {
     bool skipped = false;          // nothing done: no summary line
     std::string note;              // for the log's output line
     std::uint64_t badEntryAt = 0;  // results -10..-13: where the bad entry starts
+    bool leftAlone = false;        // only an unfinished import was asked for, and it had none
 };
 
 // Imports logs one at a time with one parser (and so one connection to the
@@ -60,8 +61,11 @@ class LogImporter {
   public:
     LogImporter(const ImportOptions& options, RunShared& shared, ProgressMeter& meter);
 
-    // label names the log in the progress line.
-    FileOutcome Import(const std::string& path, const std::string& label);
+    // label names the log in the progress line. onlyUnfinished: only a log
+    // whose recorded import has not reached its end is imported (see
+    // LogParser::ImportUnfinished); any other is left alone.
+    FileOutcome Import(const std::string& path, const std::string& label,
+                       bool onlyUnfinished = false);
 
     // For a log imported again each time it grows: no "went on" or "already
     // imported" at every import, and a bad entry's or a stop's result left

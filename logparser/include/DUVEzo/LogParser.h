@@ -100,6 +100,9 @@ struct ImportOutcome {
     std::string unreachable;
     // Results -10..-13: the log's byte where the bad entry starts.
     std::uint64_t badEntryAt = 0;
+    // ImportUnfinished, result 1: no import of the log with these options
+    // was recorded, or the one recorded reaches its end; nothing was done.
+    bool nothingUnfinished = false;
 };
 
 class KOLVE_PARSER_EXPORT LogParser {
@@ -133,6 +136,11 @@ class KOLVE_PARSER_EXPORT LogParser {
     // wherever it lies. Never imports without the record (result 0 then,
     // nothing stored), except a Type outside 1..3, which stores nothing.
     std::int32_t Import(const ParseRequest& request, const ImportSettings& settings = {});
+    // Import, but only a log whose latest recorded import with these
+    // options has not reached its end (a log renamed by a rotation while
+    // nobody imported it, holding entries after its offset). Any other log
+    // is left as it is: result 1, nothing added, nothingUnfinished.
+    std::int32_t ImportUnfinished(const ParseRequest& request, const ImportSettings& settings = {});
     const ImportOutcome& LastImport() const;
 
     // Asks the Parse or Import under way to end after the piece of the walk
