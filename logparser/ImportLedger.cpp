@@ -75,6 +75,9 @@ constexpr std::string_view kReadyCount = "10";
 constexpr std::string_view kOptions =
     " report = ? AND import_date = ? AND web_url = ? AND list_name = ? AND root_folder = ?"
     " AND import_type = ? AND next_offset IS NOT NULL";
+constexpr std::string_view kOptionsAnyDate =
+    " report = ? AND web_url = ? AND list_name = ? AND root_folder = ?"
+    " AND import_type = ? AND next_offset IS NOT NULL";
 
 // The lengths this log may be known by: coalesce(head_length, NOW) where NOW
 // is min(size, kHeadBytes) of the log as it is.
@@ -82,8 +85,8 @@ constexpr std::string_view kHeadLengths =
     "SELECT DISTINCT coalesce(head_length, CAST(? AS BIGINT)) FROM kolve_imported_logs WHERE";
 
 constexpr std::string_view kRecordColumns =
-    "SELECT run_id, result, next_offset, rows_stored, prefix_hash, imported_at, import_number"
-    " FROM kolve_imported_logs WHERE head_hash = ?";
+    "SELECT run_id, result, next_offset, rows_stored, prefix_hash, imported_at, import_number,"
+    " import_date FROM kolve_imported_logs WHERE head_hash = ?";
 constexpr std::string_view kLatest =
     " AND coalesce(head_length, CAST(? AS BIGINT)) = CAST(? AS BIGINT) AND";
 constexpr std::string_view kLatestOrder = " ORDER BY imported_at DESC LIMIT 1";
@@ -128,6 +131,14 @@ std::vector<Data::AdoConnection::Value> OptionParams(const ImportKey& key) {
             key.listName, key.rootFolder, std::to_string(key.type)};
 }
 
+std::vector<Data::AdoConnection::Value> OptionParams(const ImportKey& key, bool anyDate) {
+    std::vector<Data::AdoConnection::Value> params = OptionParams(key);
+    if (anyDate) {
+        params.erase(params.begin() + 1);
+    }
+    return params;
+}
+
 // UTC with milliseconds, so that the text order is the time order.
 std::string Now() {
     const auto now = std::chrono::system_clock::now();
@@ -162,6 +173,7 @@ PastImport ToPast(const Data::AdoConnection::Row& row, LogIdentity identity) {
     if (row[6]) {
         past.number = std::strtoll(row[6]->c_str(), nullptr, 10);
     }
+    past.date = row[7].value_or("");
     past.identity = std::move(identity);
     return past;
 }
@@ -373,14 +385,13 @@ std::optional<LogIdentity> ImportLedger::IdentityOf(const std::string& path, std
 }
 
 std::optional<PastImport> ImportLedger::Latest(const ImportKey& key, const std::string& path,
-                                               std::uint64_t size) {
+                                               std::uint64_t size, bool anyDate) {
+    const std::string options(anyDate ? kOptionsAnyDate : kOptions);
     const std::string now = std::to_string(std::min(size, kHeadBytes));
-    std::vector<Data::AdoConnection::Value> params = OptionParams(key);
+    std::vector<Data::AdoConnection::Value> params = OptionParams(key, anyDate);
     params.insert(params.begin(), now);
     std::vector<Data::AdoConnection::Row> lengths;
-    Again([&] {
-        lengths = connection_->Query(std::string(kHeadLengths) + std::string(kOptions), params);
-    });
+    Again([&] { lengths = connection_->Query(std::string(kHeadLengths) + options, params); });
     std::optional<PastImport> latest;
     for (const auto& lengthRow : lengths) {
         const std::uint64_t length = ToCount(lengthRow[0]);
@@ -389,10 +400,10 @@ std::optional<PastImport> ImportLedger::Latest(const ImportKey& key, const std::
             continue;
         }
         const std::string hash = HashText(head.Digest());
-        std::vector<Data::AdoConnection::Value> match = OptionParams(key);
+        std::vector<Data::AdoConnection::Value> match = OptionParams(key, anyDate);
         match.insert(match.begin(), {hash, now, std::to_string(length)});
         const auto rows = connection_->Query(std::string(kRecordColumns) + std::string(kLatest) +
-                                                 std::string(kOptions) + std::string(kLatestOrder),
+                                                 options + std::string(kLatestOrder),
                                              match);
         if (rows.empty()) {
             continue;

@@ -63,6 +63,7 @@ struct PastImport {
     // Which import of the log with these options it is, from 0; none for
     // a record of an earlier version.
     std::optional<std::int64_t> number;
+    std::string date;  // its rows' date
 };
 
 // What Begin found: the new record's run id, or the record another
@@ -85,10 +86,11 @@ class ImportLedger {
     void Lock(const ImportKey& key);
     void Unlock(const ImportKey& key);
 
-    // The latest import of this log with the key's options: of the lengths
-    // its records were identified by, each one the log now holds is hashed.
+    // The latest import of this log with the key's options (with anyDate,
+    // whatever its date): of the lengths its records were identified by,
+    // each one the log now holds is hashed.
     std::optional<PastImport> Latest(const ImportKey& key, const std::string& path,
-                                     std::uint64_t size);
+                                     std::uint64_t size, bool anyDate = false);
     // The identity a log gets at its first import.
     static std::optional<LogIdentity> IdentityOf(const std::string& path, std::uint64_t size);
     // Records that a new import starts, the number-th of the log with the

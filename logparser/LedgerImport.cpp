@@ -115,6 +115,28 @@ std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSe
         return result;
     }
     try {
+        if (onlyUnfinished) {
+            // The rest of a log goes in as its import began, whatever date
+            // this request gives: a run under a new date would have made a
+            // new import of the whole log, its rows again.
+            const std::uint64_t size = SizeOf(request.filePath).value_or(0);
+            const std::optional<PastImport> began =
+                ledger->Latest(*key, request.filePath, size, /*anyDate=*/true);
+            if (!began || began->nextOffset >= size) {
+                lastImport.nothingUnfinished = true;
+                return kDone;
+            }
+            if (began->date != request.date) {
+                ParseRequest asBegun = request;
+                asBegun.date = began->date;
+                lastImport.date = began->date;
+                return Recorded(
+                    asBegun, settings,
+                    MakeKey(key->lockHash, asBegun.ReportName, asBegun.date, asBegun.webURL,
+                            asBegun.ListName, asBegun.RootFolderName, asBegun.Type),
+                    true);
+            }
+        }
         return Recorded(request, settings, *key, onlyUnfinished);
     } catch (const std::exception& e) {
         Show(PrintableName(request.filePath) + ": the import's record failed: " + e.what());

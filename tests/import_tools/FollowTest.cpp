@@ -72,10 +72,11 @@ class Follow : public ::testing::TestWithParam<bool> {
         Gen::WriteFarmFile(farm_);
         fs::create_directory(logs_);
     }
-    std::vector<std::string> Args(const std::string& db, std::vector<std::string> more) const {
+    std::vector<std::string> Args(const std::string& db, std::vector<std::string> more,
+                                  const std::string& date = "2026-12-22") const {
         std::vector<std::string> args = {
-            "--report",       "List Visits", "--db",    db,         "--date", "2026-12-22", "--web",
-            "http://portal/", "--list",      "Tasks",   "--folder", "",       "--type",     "3",
+            "--report",       "List Visits", "--db",    db,         "--date", date,     "--web",
+            "http://portal/", "--list",      "Tasks",   "--folder", "",       "--type", "3",
             "--farm",         farm_,         "--quiet", "--init-db"};
         args.insert(args.end(), more.begin(), more.end());
         return args;
@@ -193,10 +194,11 @@ TEST_P(Follow, EntriesWrittenOneByOneAndRotatedAreStoredOnce) {
 }
 
 // Logs rotated while no run followed them: at the next start, a rotated
-// log whose import is unfinished is imported to its end, once, and not
-// followed further (the next start takes what is written to it after);
-// one never imported is left alone. The first part went in by --follow, or
-// by a run without it.
+// log whose import is unfinished is imported to its end, once, with the
+// date that import began with, and not followed further (the next start
+// takes what is written to it after); one never imported is left alone.
+// The first part went in by --follow, or by a run without it; the next
+// start has the same date, or the next day's.
 TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
     const Log a(dir_ / "a.log", 60, 27);
     const Log b(dir_ / "b.log", 20, 28);
@@ -205,7 +207,8 @@ TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
     const struct {
         bool followed;
         const char* rotatedName;
-    } cases[] = {{true, "usage.log.1"}, {false, "usage.log-20270102"}};
+        const char* nextDate;
+    } cases[] = {{true, "usage.log.1", "2026-12-22"}, {false, "usage.log-20270102", "2026-12-23"}};
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rotatedName);
@@ -239,7 +242,8 @@ TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
         Append(unknown, other.bytes);
 
         const std::vector<std::string> clean = Clean({rotated, live});
-        Running next(Args(db_, {"--follow", logs_}), dir_.Path());
+        const std::size_t newRows = Clean({live}).size();
+        Running next(Args(db_, {"--follow", logs_}, c.nextDate), dir_.Path());
         ASSERT_TRUE(Reaches(clean.size(), next));
         // Not followed: this waits for the start after.
         Append(rotated, a.Span(40, 60));
@@ -249,8 +253,15 @@ TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
         EXPECT_EQ(Rows(), clean);
         said += r.RowsSaid();
         EXPECT_EQ(r.out.find(unknown), std::string::npos) << r.out;
+        const std::string dated =
+            "SELECT count(*) FROM \"tblList_Accessed_Items\" WHERE \"Accessed Date\" = '" +
+            std::string(c.nextDate) + "'";
+        const std::string newDated =
+            pg_ ? pg_->Query(dated).at(0).at(0).value_or("") : SqliteColumn(db_, dated).at(0);
+        EXPECT_EQ(newDated,
+                  std::to_string(c.nextDate == std::string("2026-12-22") ? clean.size() : newRows));
 
-        Running last(Args(db_, {"--follow", logs_}), dir_.Path());
+        Running last(Args(db_, {"--follow", logs_}, c.nextDate), dir_.Path());
         const std::vector<std::string> whole = Clean({rotated, live});
         ASSERT_TRUE(Reaches(whole.size(), last));
         r = last.Stop(SIGTERM);

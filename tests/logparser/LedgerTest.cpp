@@ -168,11 +168,15 @@ TEST_P(LedgerTest, ImportUnfinishedTakesOnlyWhatARecordedImportLeft) {
     EXPECT_EQ(parser.Import(Request(log_)), 1);
     EXPECT_EQ(parser.ImportUnfinished(Request(log_)), 1);
     EXPECT_TRUE(parser.LastImport().nothingUnfinished);
+    // Asked under another date, the rest goes in with the date it began with.
     logtest::WriteFile(log_, logtest::Encode(Visits(0, 5)));
-    EXPECT_EQ(parser.ImportUnfinished(Request(log_)), 1);
+    DUVEzo::ParseRequest nextDay = Request(log_);
+    nextDay.date = "2026-12-23";
+    EXPECT_EQ(parser.ImportUnfinished(nextDay), 1);
     EXPECT_FALSE(parser.LastImport().nothingUnfinished);
+    EXPECT_EQ(parser.LastImport().date, "2026-12-22");
     EXPECT_EQ(parser.RowsAdded(), 2u);
-    EXPECT_EQ(Rows(), 5);
+    EXPECT_EQ(Count("\"tblList_Accessed_Items\" WHERE \"Accessed Date\" = '2026-12-22'"), 5);
     EXPECT_EQ(Count("kolve_imported_logs"), 1);
 }
 

@@ -101,8 +101,12 @@ struct ImportOutcome {
     // Results -10..-13: the log's byte where the bad entry starts.
     std::uint64_t badEntryAt = 0;
     // ImportUnfinished, result 1: no import of the log with these options
-    // was recorded, or the one recorded reaches its end; nothing was done.
+    // (of any date) was recorded, or the latest reaches its end; nothing
+    // was done.
     bool nothingUnfinished = false;
+    // ImportUnfinished: the date its rows went in with, when that of the
+    // unfinished import differs from the request's; else empty.
+    std::string date;
 };
 
 class KOLVE_PARSER_EXPORT LogParser {
@@ -137,9 +141,10 @@ class KOLVE_PARSER_EXPORT LogParser {
     // nothing stored), except a Type outside 1..3, which stores nothing.
     std::int32_t Import(const ParseRequest& request, const ImportSettings& settings = {});
     // Import, but only a log whose latest recorded import with these
-    // options has not reached its end (a log renamed by a rotation while
-    // nobody imported it, holding entries after its offset). Any other log
-    // is left as it is: result 1, nothing added, nothingUnfinished.
+    // options, of any date, has not reached its end (a log renamed by a
+    // rotation while nobody imported it, holding entries after its offset);
+    // the rest goes in with that import's date. Any other log is left as it
+    // is: result 1, nothing added, nothingUnfinished.
     std::int32_t ImportUnfinished(const ParseRequest& request, const ImportSettings& settings = {});
     const ImportOutcome& LastImport() const;
 
