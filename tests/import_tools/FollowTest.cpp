@@ -253,6 +253,9 @@ TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
         EXPECT_EQ(Rows(), clean);
         said += r.RowsSaid();
         EXPECT_EQ(r.out.find(unknown), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("goes in with the date 2026-12-22") != std::string::npos,
+                  c.nextDate != std::string("2026-12-22"))
+            << r.err;
         const std::string dated =
             "SELECT count(*) FROM \"tblList_Accessed_Items\" WHERE \"Accessed Date\" = '" +
             std::string(c.nextDate) + "'";

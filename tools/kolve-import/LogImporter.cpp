@@ -147,15 +147,15 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
         outcome.leftAlone = true;
         return outcome;
     }
-    if (!done.date.empty()) {
-        messages_.Write(name + ": its rest goes in with the date " + done.date +
-                        " of its unfinished import");
-    }
     if (done.skippedBusy) {
         messages_.Write(name + ": another importer is importing this log; skipped");
         outcome.note = "skipped: another importer is importing it";
         outcome.skipped = true;
         return outcome;
+    }
+    if (!done.date.empty()) {
+        messages_.Write(name + ": its rest goes in with the date " + done.date +
+                        " of its unfinished import");
     }
     if (done.alreadyImported) {
         if (!stillWritten_) {
