@@ -3,9 +3,11 @@
 #include <KOLVEPreview/Dispatch.h>
 #include <KOLVEPreview/HostSettings.h>
 #include <KOLVEPreview/MessageBox.h>
+#include <KOLVEPreview/QueueJob.h>
 #include <KOLVEPreview/VSFlexGrid.h>
 #include <KOLVEPreview/kolve_preview.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -127,6 +129,22 @@ QString Utf8(const char* text) {
     return QString::fromUtf8(text != nullptr ? text : "");
 }
 
+// The description into the caller's buffer, cut where a character ends.
+void CopyReason(const std::string& description, char* reason, int32_t reasonSize) {
+    if (reason == nullptr || reasonSize <= 0) {
+        return;
+    }
+    size_t n = std::min(description.size(), static_cast<size_t>(reasonSize) - 1);
+    // Back off continuation bytes so no character is cut in two.
+    if (n < description.size()) {
+        while (n > 0 && (static_cast<unsigned char>(description[n]) & 0xC0) == 0x80) {
+            --n;
+        }
+    }
+    std::memcpy(reason, description.data(), n);
+    reason[n] = '\0';
+}
+
 // A C handler and its context, called for each message box.
 KOLVEPreview::MessageBoxHandler HandlerOf(kolve_message_handler handler, void* context) {
     if (handler == nullptr) {
@@ -215,6 +233,29 @@ int32_t KOLVEPreview_SetCurrentPrinter(const char* name) {
 
 int32_t KOLVEPreview_SetPrinterPaper(int32_t paperSize, int32_t orientation) {
     return Run(nullptr, [&] { KOLVEPreview::SetPrinterPaper(paperSize, orientation); });
+}
+
+int32_t KOLVEPreview_SubmitQueueJob(const kolve_queue_job* job, int32_t* jobId, char* reason,
+                                    int32_t reasonSize) {
+    if (jobId != nullptr) {
+        *jobId = 0;
+    }
+    std::string description;
+    int32_t error = KOLVEPreview::kErrObjectNotSet;
+    if (job == nullptr) {
+        description = "Object variable not set (no job)";
+    } else {
+        error = Run(&description, [&] {
+            const int id = KOLVEPreview::SubmitQueueJob(
+                {Utf8(job->queue), Utf8(job->pdfPath), Utf8(job->title), job->copies,
+                 Utf8(job->pages), job->paperSize, job->duplex});
+            if (jobId != nullptr) {
+                *jobId = id;
+            }
+        });
+    }
+    CopyReason(description, reason, reasonSize);
+    return error;
 }
 
 void KOLVEPreview_SetSilentPrint(int32_t silent) {

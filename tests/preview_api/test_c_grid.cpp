@@ -76,4 +76,50 @@ TEST(CPrinters, BadNamesAndPathsGiveTheirErrorNumbers) {
     EXPECT_EQ(KOLVEPreview_SetPrinterPaper(9, 3), 380);
 }
 
+// What a queue's job is refused for before any spooler is asked (the jobs
+// themselves are tried on a real scheduler with the queue tests).
+TEST(CQueueJobs, BadJobsGiveTheirErrorNumbersAndReasons) {
+    const auto job = [](const char* queue, int32_t copies, int32_t paper, int32_t duplex) {
+        kolve_queue_job j{};
+        j.queue = queue;
+        j.pdfPath = "/nonexistent/report.pdf";
+        j.copies = copies;
+        j.paperSize = paper;
+        j.duplex = duplex;
+        return j;
+    };
+    const struct {
+        const char* what;
+        kolve_queue_job job;
+        int32_t number;
+        const char* reason;
+    } cases[] = {
+        {"no queue", job(nullptr, 0, 0, 0), 380, "queue"},
+        {"negative copies", job("q", -1, 0, 0), 380, "Copies -1"},
+        {"an unknown paper", job("q", 0, 99, 0), 380, "PaperSize 99"},
+        {"duplex past 3", job("q", 0, 0, 4), 380, "Duplex 4"},
+        {"no such file", job("q", 1, 9, 1), 482, "cannot read the job's file"},
+    };
+    for (const auto& c : cases) {
+        int32_t id = -1;
+        char reason[200] = "left over";
+        EXPECT_EQ(KOLVEPreview_SubmitQueueJob(&c.job, &id, reason, sizeof reason), c.number)
+            << c.what;
+        EXPECT_EQ(id, 0) << c.what;
+        EXPECT_NE(std::string(reason).find(c.reason), std::string::npos)
+            << c.what << ": " << reason;
+    }
+
+    int32_t id = -1;
+    char reason[8] = "xxxxxxx";
+    EXPECT_EQ(KOLVEPreview_SubmitQueueJob(nullptr, &id, reason, sizeof reason), 91);
+    EXPECT_EQ(id, 0);
+    // Cut to the buffer, its NUL included.
+    EXPECT_STREQ(reason, "Object ");
+    const kolve_queue_job noQueue = job("", 0, 0, 0);
+    EXPECT_EQ(KOLVEPreview_SubmitQueueJob(&noQueue, nullptr, nullptr, 0), 380);
+    EXPECT_EQ(KOLVEPreview_SubmitQueueJob(&noQueue, nullptr, reason, 0), 380);
+    EXPECT_STREQ(reason, "Object ");
+}
+
 }  // namespace

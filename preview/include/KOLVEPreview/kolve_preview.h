@@ -101,6 +101,30 @@ KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_SetCurrentPrinter(const char* name);
  * of the current printer. */
 KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_SetPrinterPaper(int32_t paperSize, int32_t orientation);
 
+/* A finished print job for a system print queue, as lp sends one: the PDF a
+ * PDF printer wrote, all of it or some of its pages. Zero it first; a NULL
+ * or empty text and a 0 leave that setting to the queue. */
+typedef struct kolve_queue_job {
+    const char* queue;   /* the queue's name */
+    const char* pdfPath; /* the document, a PDF file */
+    const char* title;   /* the job's name in the queue; NULL: the thread's document name */
+    int32_t copies;
+    const char* pages; /* the pages to print, as lp -P takes them: "1-3,7" */
+    int32_t paperSize; /* 1 Letter, 9 A4, ... */
+    int32_t duplex;    /* 1 one-sided, 2 two-sided on the long edge, 3 on the short edge */
+} kolve_queue_job;
+
+/* Submits the job from any thread; *jobId gets the id the spooler gave it
+ * (lp's request id is QUEUE-ID), 0 when it failed. 482 when the queue refuses
+ * the job or does not exist, the spooler cannot be reached or the document
+ * cannot be read; 380 for an empty queue name or a setting out of range; 91
+ * for a NULL job. A failure leaves nothing in the queue. reason (or NULL)
+ * receives the failure's description ("" on success), the spooler's own
+ * words where it gave them, cut to fit reasonSize bytes with its NUL at a
+ * character's end. jobId may be NULL. */
+KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_SubmitQueueJob(const kolve_queue_job* job, int32_t* jobId,
+                                                         char* reason, int32_t reasonSize);
+
 /* Nonzero: the calling thread's prints show no status window and start at
  * once (a script's PDF, a server's job); 0, the default, shows it. */
 KOLVE_PREVIEW_EXPORT void KOLVEPreview_SetSilentPrint(int32_t silent);

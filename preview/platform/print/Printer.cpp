@@ -1,5 +1,7 @@
 #include "platform/print/Printer.h"
 
+#include <KOLVEPreview/QueueJob.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 
 #include "platform/base/PlatformState.h"
 #include "platform/print/PaperSizes.h"
-#include "platform/print/PrintQueue.h"
 #include "platform/print/Printers.h"
 #include "platform/print/pdf/PdfDocument.h"
 #include "platform/print/pdf/PdfPagePainter.h"
@@ -248,10 +249,18 @@ void Printer::EndDoc() {
                 RemoveUnfinished(target_);
             }
         } else if (kind_ == PrinterKind::SystemQueue) {
-            const std::optional<QString> refused = SubmitToQueue(
-                {target_, device_->title, device_->output, jobCopies_, jobPaper_, jobDuplex_});
-            if (refused) {
-                failure = QString("the queue \"%1\" refused the job: %2").arg(target_, *refused);
+            try {
+                // The job's settings said in full, not left to the queue.
+                SubmitQueueJob({target_,
+                                device_->output,
+                                device_->title,
+                                jobCopies_,
+                                {},
+                                jobPaper_,
+                                jobDuplex_});
+            } catch (const PlatformError& refused) {
+                failure = QString("the queue \"%1\" refused the job: %2")
+                              .arg(target_, refused.Description());
             }
         }
         device_.reset();  // a queue's private file goes with it

@@ -1,7 +1,9 @@
 // Jobs on system print queues, against a private CUPS scheduler
-// (tools/cups-test-server): the queue's own paper, the job's title, and jobs
-// the system refuses. The scheduler is chosen before anything in the process
-// lists the queues, so these tests have a binary of their own.
+// (tools/cups-test-server): the queue's own paper, the job's title, jobs
+// the system refuses, and finished PDFs submitted by a host. The scheduler is chosen before
+// anything in the process lists the queues, so these tests have a binary of their own.
+#include <KOLVEPreview/QueueJob.h>
+#include <KOLVEPreview/kolve_preview.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "PlatformTestSupport.h"
 #include "platform/print/PaperSizes.h"
@@ -258,4 +262,101 @@ TEST_F(QueueTest, KolveReportPrintsOnAQueueAndFailsWhenItIsRefused) {
         EXPECT_NEAR(ReadPdfInfo(out).widthPt, a4 ? 595.3 : 612, 1);
         EXPECT_GT(ReadPdfInfo(out).pages, 1);
     }
+}
+
+// A finished PDF handed to a queue by a host, through C++ and through C: the
+// id the spooler lists the job under, the options as sent, and the spooler's
+// reason when the queue does not exist or takes no jobs.
+TEST_F(QueueTest, ASubmittedJobGetsTheSpoolersIdOrItsReason) {
+    const platformtest::TempFolder folder;
+    const QString pdf = folder.File(QStringLiteral("report.pdf"));
+    Printer& printer = Printers::RegisterPdfPrinter(QStringLiteral("PDF"), pdf);
+    PrintOnePage(printer, QStringLiteral("First"));
+    printer.NewPage();
+    PrintOnePage(printer, QStringLiteral("Second"));
+    printer.EndDoc();
+    Printers::Unregister(QStringLiteral("PDF"));
+
+    struct Submitted {
+        int error = 0;
+        int id = 0;
+        QString reason;
+    };
+    using Submit = std::function<Submitted(const char* queue)>;
+    const std::pair<const char*, Submit> hosts[] = {
+        {"C++",
+         [&](const char* queue) {
+             Submitted s;
+             try {
+                 s.id = SubmitQueueJob({QString::fromUtf8(queue), pdf,
+                                        QStringLiteral("Visits by site"), 2, QStringLiteral("2"),
+                                        kPaperA4, 2});
+             } catch (const PlatformError& e) {
+                 s.error = e.Number();
+                 s.reason = e.Description();
+             }
+             return s;
+         }},
+        {"C",
+         [&](const char* queue) {
+             const QByteArray path = pdf.toUtf8();
+             kolve_queue_job job{};
+             job.queue = queue;
+             job.pdfPath = path.constData();
+             job.title = "Visits by site";
+             job.copies = 2;
+             job.pages = "2";
+             job.paperSize = kPaperA4;
+             job.duplex = 2;
+             Submitted s;
+             int32_t id = -1;
+             char reason[200];
+             s.error = KOLVEPreview_SubmitQueueJob(&job, &id, reason, sizeof reason);
+             s.id = id;
+             s.reason = QString::fromUtf8(reason);
+             return s;
+         }},
+    };
+    const QString out = CupsServer::OutFile(QStringLiteral("kolve-letter"));
+    QList<int> ids;
+    for (const auto& [host, submit] : hosts) {
+        SCOPED_TRACE(host);
+        for (const QString& file : {out, out + ".title", out + ".options"}) {
+            QFile::remove(file);
+        }
+        const Submitted job = submit("kolve-letter");
+        ASSERT_EQ(job.error, 0) << job.reason.toStdString();
+        EXPECT_EQ(job.reason, QString());
+        ASSERT_GT(job.id, 0);
+        ids.append(job.id);
+        const QString jobs =
+            platformtest::Run(QStringLiteral("lpstat"), {"-W", "all", "-o", "kolve-letter"});
+        EXPECT_TRUE(jobs.contains(QStringLiteral("kolve-letter-%1 ").arg(job.id)))
+            << jobs.toStdString();
+
+        ASSERT_TRUE(WaitForJob(out));
+        EXPECT_EQ(FirstLine(out + ".title"), QStringLiteral("Visits by site"));
+        EXPECT_EQ(ReadPdfInfo(out).pages, 2);
+        const QString options = FirstLine(out + ".options");
+        // (The copies reach the backend as an argument of their own.)
+        for (const char* option :
+             {"page-ranges=2", "sides=two-sided-long-edge", "media=iso_a4_210x297mm"}) {
+            EXPECT_TRUE(options.contains(QLatin1String(option)))
+                << option << " in " << options.toStdString();
+        }
+
+        const std::pair<const char*, const char*> refusals[] = {
+            {"kolve-nowhere", "does not exist"},
+            {"kolve-closed", "not accepting jobs"},
+        };
+        for (const auto& [queue, reason] : refusals) {
+            const Submitted refused = submit(queue);
+            EXPECT_EQ(refused.error, kErrPrinter) << queue;
+            EXPECT_EQ(refused.id, 0) << queue;
+            EXPECT_TRUE(refused.reason.contains(QLatin1String(reason)))
+                << queue << ": " << refused.reason.toStdString();
+        }
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_FALSE(QFile::exists(CupsServer::OutFile(QStringLiteral("kolve-closed"))));
 }
