@@ -3,6 +3,8 @@
 #include <KOLVEPreview/HostSettings.h>
 #include <KOLVEPreview/IPrinter.h>
 #include <KOLVEPreview/MessageBox.h>
+#include <KOLVEPreview/PlatformError.h>
+#include <KOLVEPreview/QueueJob.h>
 #include <KOLVEPreview/VSFlexGrid.h>
 
 #include <QDateTime>
@@ -15,10 +17,10 @@
 
 #include "CsvReader.h"
 #include "FileNames.h"
+#include "LpQueues.h"
 #include "PaperChoice.h"
 #include "PdfTarget.h"
 #include "PostgresTableReader.h"
-#include "QueueJob.h"
 #include "ReportGrid.h"
 #include "SqliteTableReader.h"
 
@@ -312,15 +314,16 @@ int RunReport(const ReportOptions& o, VSFlexGrid& grid, TemporaryFiles& temporar
     // Only a job that ended well replaces an older file or goes to a queue.
     if (failures.Count() == 0 && status == kExitDone && pdf.Written()) {
         if (direct) {
-            const QueueJobResult job =
-                SendToQueue(queue, pdf.TemporaryPath(), {JobName(o), o.copies, o.pages, paperCode});
-            if (job.id == 0) {
-                Say(QStringLiteral("the queue %1 did not take the job: %2").arg(queue, job.error));
-                status = kExitFailed;
-            } else {
+            try {
+                const int id = SubmitQueueJob({queue, QFile::decodeName(pdf.TemporaryPath()),
+                                               JobName(o), o.copies, o.pages, paperCode});
                 std::printf("request id is %s-%d (1 file(s))\n", queue.toLocal8Bit().constData(),
-                            job.id);
+                            id);
                 std::fflush(stdout);
+            } catch (const PlatformError& e) {
+                Say(QStringLiteral("the queue %1 did not take the job: %2")
+                        .arg(queue, e.Description()));
+                status = kExitFailed;
             }
         } else if (const QString problem = pdf.Commit(); !problem.isEmpty()) {
             Say(problem);
