@@ -1,7 +1,8 @@
 /* A C host of libKOLVEPreview: fills a grid, registers a PDF printer and
- * prints the report through IPrinter, late-bound. Needs no display.
+ * prints the report through IPrinter, late-bound; given a queue, it sends
+ * that PDF there as lp would and says the job's request id. Needs no display.
  *
- *   preview-c OUT.pdf */
+ *   preview-c OUT.pdf [QUEUE] */
 #include <KOLVEPreview/kolve_preview.h>
 #include <stdio.h>
 
@@ -36,6 +37,26 @@ static int32_t Call(kolve_object* printer, const char* member, int32_t kind,
                 KOLVEPreview_LastErrorDescription(printer));
     }
     return error;
+}
+
+/* The finished PDF as one job on a print queue, two copies of its first page. */
+static int SendToQueue(const char* queue, const char* pdf) {
+    kolve_queue_job job = {0};
+    int32_t id = 0;
+    char reason[256];
+    int32_t error;
+    job.queue = queue;
+    job.pdfPath = pdf;
+    job.title = "Visits by list";
+    job.copies = 2;
+    job.pages = "1";
+    error = KOLVEPreview_SubmitQueueJob(&job, &id, reason, (int32_t)sizeof reason);
+    if (error != 0) {
+        fprintf(stderr, "%s did not take the job: error %d: %s\n", queue, (int)error, reason);
+        return 1;
+    }
+    printf("request id is %s-%d (1 file(s))\n", queue, (int)id);
+    return 0;
 }
 
 int main(int argc, char** argv) {
@@ -90,5 +111,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     printf("printed %s\n", pdf);
+    if (argc > 2) {
+        return SendToQueue(argv[2], pdf);
+    }
     return 0;
 }

@@ -1,11 +1,13 @@
 // A C++ host of libKOLVEPreview: fills a VSFlexGrid, registers a PDF printer
-// and prints the report through IPrinter. Needs no display.
+// and prints the report through IPrinter; given a queue, it sends that PDF
+// there as lp would and says the job's request id. Needs no display.
 //
-//   preview-cpp OUT.pdf
+//   preview-cpp OUT.pdf [QUEUE]
 #include <KOLVEPreview/HostSettings.h>
 #include <KOLVEPreview/IPrinter.h>
 #include <KOLVEPreview/MessageBox.h>
 #include <KOLVEPreview/PlatformError.h>
+#include <KOLVEPreview/QueueJob.h>
 #include <KOLVEPreview/VSFlexGrid.h>
 
 #include <cstdio>
@@ -54,5 +56,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("printed %s\n", qPrintable(pdf));
+    if (argc > 2) {
+        const QString queue = QString::fromLocal8Bit(argv[2]);
+        try {
+            QueueJob job;
+            job.queue = queue;
+            job.pdfPath = pdf;
+            job.title = QStringLiteral("Visits by list");
+            job.paperSize = paper::kA4;
+            const int id = SubmitQueueJob(job);
+            std::printf("request id is %s-%d (1 file(s))\n", qPrintable(queue), id);
+        } catch (const PlatformError& error) {
+            std::fprintf(stderr, "%s did not take the job: error %d: %s\n", qPrintable(queue),
+                         error.Number(), qPrintable(error.Description()));
+            return 1;
+        }
+    }
     return 0;
 }
