@@ -10,7 +10,7 @@
 
 namespace KOLVEPreview {
 
-// Empty texts and zero numbers leave a setting to the queue.
+// Zero copies, paperSize or duplex, or empty pages, leave that to the queue.
 struct QueueJob {
     QString queue;    // the queue's name, as PrinterNames lists it
     QString pdfPath;  // the document, a PDF file

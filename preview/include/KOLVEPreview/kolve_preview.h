@@ -102,12 +102,14 @@ KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_SetCurrentPrinter(const char* name);
 KOLVE_PREVIEW_EXPORT int32_t KOLVEPreview_SetPrinterPaper(int32_t paperSize, int32_t orientation);
 
 /* A finished print job for a system print queue, as lp sends one: the PDF a
- * PDF printer wrote, all of it or some of its pages. Zero it first; a NULL
- * or empty text and a 0 leave that setting to the queue. */
+ * PDF printer wrote, all of it or some of its pages. Zero it first: a 0 or
+ * NULL copies, pages, paperSize or duplex is left to the queue. */
 typedef struct kolve_queue_job {
     const char* queue;   /* the queue's name */
     const char* pdfPath; /* the document, a PDF file */
-    const char* title;   /* the job's name in the queue; NULL: the thread's document name */
+    /* The job's name in the queue; NULL: the thread's document name,
+     * "KOLVE Preview" unless C++'s SetDocumentName gave another. */
+    const char* title;
     int32_t copies;
     const char* pages; /* the pages to print, as lp -P takes them: "1-3,7" */
     int32_t paperSize; /* 1 Letter, 9 A4, ... */
