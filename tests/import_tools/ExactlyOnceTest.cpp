@@ -167,7 +167,8 @@ class ExactlyOnce : public ::testing::TestWithParam<bool> {
     // The rows the summaries and explanations of a run's standard error say
     // are stored.
     static std::uint64_t RowsSaidIn(const std::string& err) {
-        static const std::regex said(": result -?[0-9]+, ([0-9]+) rows added");
+        // "result 1, N rows added", or a failure's "result 0: ...; N rows added"
+        static const std::regex said(": result -?[0-9]+(?:, |: .*; )([0-9]+) rows added");
         std::uint64_t rows = 0;
         std::istringstream lines(err);
         for (std::string line; std::getline(lines, line);) {

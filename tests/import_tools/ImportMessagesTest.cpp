@@ -166,3 +166,44 @@ TEST(ImportMessages, AnUnopenableDatabaseSaysWhy) {
         << r.err;
     EXPECT_NE(r.err.find("--init-db creates it"), std::string::npos) << r.err;
 }
+
+// A result other than 1 is said once: its explanation holds the rows too,
+// so no summary line repeats it.
+TEST(ImportMessages, AFailedLogIsSaidOnce) {
+    const TempFolder dir;
+    const std::string farm = dir / "farm.json";
+    Gen::WriteFarmFile(farm);
+    const std::string good = dir / "day.log";
+    Gen::Generator({20, 1, {}}).WriteFile(good);
+    const std::string bad = dir / "bad.log";
+    Gen::Generator({20, 1, {{Gen::Defect::BadCarriageReturn, 5}}}).WriteFile(bad);
+    std::ofstream(dir / "bad.json") << "{not json";
+    ASSERT_EQ(RunSqliteScript(dir / "other.db", "CREATE TABLE t (a)"), "");
+
+    std::vector<std::string> noTable = Import(dir / "other.db", farm, {good});
+    noTable.erase(std::find(noTable.begin(), noTable.end(), "--init-db"));
+    const struct {
+        std::string result;
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {"-14", noTable, "; 0 rows added before the failure are stored"},
+        {"0", Import(dir / "a.db", dir / "bad.json", {good}),
+         "; 0 rows added before the failure are stored"},
+        {"-11", Import(dir / "b.db", farm, {bad}), " rows added before the failure are stored"},
+        {"-1", Import(dir / "c.db", farm, {dir / "none.log"}), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        const ToolResult r = RunTool("kolve-import", c.args);
+        EXPECT_EQ(r.out, c.result + "\n") << r.err;
+        std::vector<std::string> said;
+        for (const std::string& line : Lines(r.err)) {
+            if (line.find(": result " + c.result) != std::string::npos) {
+                said.push_back(line);
+            }
+        }
+        ASSERT_EQ(said.size(), 1u) << r.err;
+        EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+    }
+}

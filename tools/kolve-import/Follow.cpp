@@ -96,7 +96,7 @@ struct Said {
     void Outcome(const std::string& path, const FileOutcome& outcome) const {
         streams.out << OutputName(path) << "\t" << outcome.result << "\t" << outcome.note << "\n";
         streams.out.flush();
-        if (!options.quiet) {
+        if (!options.quiet && !outcome.explained) {
             messages.Write(path + ": result " + std::to_string(outcome.result) + ", " +
                            outcome.note);
         }
@@ -278,6 +278,7 @@ class Follower {
         const bool failed = outcome.result != kDone && result != DUVEzo::ParseResult::Stopped;
         if (failed && DUVEzo::IsBadEntry(result)) {
             importer_.Explain(path, DUVEzo::PrintableName(path), outcome.result, outcome.note);
+            outcome.explained = true;
         }
         if (outcome.result != kDone || !log.said || outcome.rowsAdded > 0) {
             said_.Outcome(path, outcome);

@@ -167,7 +167,7 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
                         << "\n";
         }
         streams.out.flush();
-        if (!options.quiet && !outcome.skipped) {
+        if (!options.quiet && !outcome.skipped && !outcome.explained) {
             messages.Write(path + ": result " + std::to_string(outcome.result) + ", " +
                            outcome.note);
         }

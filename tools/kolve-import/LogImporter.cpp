@@ -184,6 +184,7 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
     if (outcome.result != kDone &&
         !(stillWritten_ && (DUVEzo::IsBadEntry(r) || r == DUVEzo::ParseResult::Stopped))) {
         Explain(path, name, outcome.result, outcome.note);
+        outcome.explained = true;
     }
     return outcome;
 }

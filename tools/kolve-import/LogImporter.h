@@ -51,6 +51,8 @@ struct FileOutcome {
     std::string note;              // for the log's output line
     std::uint64_t badEntryAt = 0;  // results -10..-13: where the bad entry starts
     bool leftAlone = false;        // only an unfinished import was asked for, and it had none
+    // Its result and rows were said in an explanation: no summary repeats it.
+    bool explained = false;
 };
 
 // Imports logs one at a time with one parser (and so one connection to the
