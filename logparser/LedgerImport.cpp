@@ -268,7 +268,9 @@ std::int32_t LogParser::Impl::Recorded(const ParseRequest& request, const Import
             past->result == kDone) {
             lastImport.alreadyImported = true;
         } else {
-            lastImport.resumed = true;
+            // Not when it failed before its first entry (a farm file that
+            // cannot be read): it did not go on from there.
+            lastImport.resumed = walkBegan;
         }
         lastImport.resumedFrom = past->nextOffset;
         lastImport.rowsBefore = past->rowsStored;

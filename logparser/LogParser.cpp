@@ -156,6 +156,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
     const std::string& webURL = request.webURL;
     rowsAdded = 0;
     badEntryAt = 0;
+    walkBegan = false;
     stopRequested = false;
     stored = {from.offset, 0, from.prefixHash};
     inFlight.reset();
@@ -288,6 +289,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
         const WalkPlan plan{reader, filter, table.ColumnCount, record != nullptr, batch};
         // Read before the walk: a bad entry closes the log on the walker's thread.
         const std::uint64_t logSize = reader.Size();
+        walkBegan = records->IsRecordsetStateOpened();
         WalkerThread walker(plan, queue);
         std::vector<int> positions;
         std::array<std::string_view, std::tuple_size_v<decltype(table.Columns)>> values;

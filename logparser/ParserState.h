@@ -47,6 +47,8 @@ struct LogParser::Impl {
     std::chrono::milliseconds busyTimeout{30000};
     std::uint64_t rowsAdded = 0;
     std::uint64_t badEntryAt = 0;  // the last Run's bad entry, where it starts
+    // The last Run came to its walk: the farm file read, the table open.
+    bool walkBegan = false;
     std::atomic<bool> stopRequested{false};
     StoredProgress stored;
     // What the commit asked for last stores, until it is known stored: set

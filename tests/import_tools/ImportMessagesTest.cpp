@@ -207,3 +207,25 @@ TEST(ImportMessages, AFailedLogIsSaidOnce) {
         EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
     }
 }
+
+// A log that an earlier import left part-way, run with a farm file that
+// cannot be read: it fails before its first entry, so it did not go on.
+TEST(ImportMessages, ARunThatFailsBeforeItsFirstEntryDidNotGoOn) {
+    const TempFolder dir;
+    const std::string farm = dir / "farm.json";
+    Gen::WriteFarmFile(farm);
+    const std::string log = dir / "day.log";
+    Gen::Generator({20, 1, {{Gen::Defect::BadLineFeed, 10}}}).WriteFile(log);
+    ASSERT_EQ(RunTool("kolve-import", Import(dir / "r.db", farm, {log})).out, "-12\n");
+
+    std::ofstream(dir / "bad.json") << "{not json";
+    const ToolResult failed =
+        RunTool("kolve-import", Import(dir / "r.db", dir / "bad.json", {log}));
+    EXPECT_EQ(failed.out, "0\n");
+    EXPECT_NE(failed.err.find("is not valid JSON"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find("went on from byte"), std::string::npos) << failed.err;
+
+    const ToolResult again = RunTool("kolve-import", Import(dir / "r.db", farm, {log}));
+    EXPECT_EQ(again.out, "-12\n");
+    EXPECT_NE(again.err.find("went on from byte"), std::string::npos) << again.err;
+}

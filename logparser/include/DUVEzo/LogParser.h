@@ -82,7 +82,8 @@ struct ImportOutcome {
     // Result 1, nothing added: another importer had the log and wait was false.
     bool skippedBusy = false;
     // It went on where an earlier import had stored rowsBefore rows, up to
-    // the byte resumedFrom; importedAt is when that one began (UTC).
+    // the byte resumedFrom; importedAt is when that one began (UTC). Not set
+    // when it failed before walking from there (rowsBefore and the rest are).
     bool resumed = false;
     std::uint64_t resumedFrom = 0;
     std::uint64_t rowsBefore = 0;
