@@ -920,6 +920,10 @@ TEST_F(ReportCommand, PrintsWhereLpWouldAndSaysTheRequestId) {
     expectJob("kolve-a4", {}, 0);
     env.insert("PRINTER", "kolve-letter");
     expectJob("kolve-letter", {"--copies", "2", "--pages", "1"}, 1);
+    // From a page to the last, as lp -P takes it.
+    expectJob("kolve-letter", {"--pages", "2-"}, 1);
+    EXPECT_TRUE(
+        ReadBytes(cups + "/out/kolve-letter.out.options").contains("page-ranges=2-2147483647"));
     expectJob("kolve-a4", {"--printer", "kolve-a4"}, 0);
     EXPECT_TRUE(ReadBytes(cups + "/out/kolve-a4.out.options").contains("media=iso_a4_210x297mm"));
 

@@ -100,7 +100,9 @@ TEST(ReportOptions, BadLinesAreRefused) {
         {"--csv", "a.csv", "--pages", "3-2"},
         {"--csv", "a.csv", "--pages", "1,,2"},
         {"--csv", "a.csv", "--pages", "-3"},
-        {"--csv", "a.csv", "--pages", "1-"},
+        {"--csv", "a.csv", "--pages", "-"},
+        {"--csv", "a.csv", "--pages", "2--"},
+        {"--csv", "a.csv", "--pages", "0-"},
         // --help and --version stand alone.
         {"--help", "--csv", "a.csv"},
         {"--version", "--bogus"},
@@ -125,6 +127,11 @@ TEST(ReportOptions, QueueJobsAndStandardInput) {
     EXPECT_EQ(r.options.csvPath, "-");
     EXPECT_EQ(r.options.copies, 3);
     EXPECT_EQ(r.options.pages, "1-3,7,10-12");
+    // A range with no end runs to the last page; the spooler takes it as is.
+    for (const QString pages : {"1-", "3,5-", "2-4,9-"}) {
+        EXPECT_EQ(ParseReportOptions({"--csv", "-", "--pages", pages}).options.pages, pages)
+            << pages.toStdString();
+    }
     EXPECT_TRUE(r.options.pdfPath.isEmpty() && r.options.printerName.isEmpty());
     // An outside text in a message is cut short.
     const QString huge(1'000'000, u'x');

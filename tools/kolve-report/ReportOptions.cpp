@@ -29,9 +29,10 @@ bool ParseWhole(const QString& text, int low, int high, int& out) {
     return true;
 }
 
-// A page list as lp -P takes it: "1-3,7,10-12".
+// A page list as lp -P takes it: "1-3,7,10-12", and "10-" for page 10 to
+// the last, which the spooler reads as a range with no end.
 bool IsPageList(const QString& pages) {
-    static const QRegularExpression list(QStringLiteral(R"(^\d+(-\d+)?(,\d+(-\d+)?)*$)"));
+    static const QRegularExpression list(QStringLiteral(R"(^\d+(-\d*)?(,\d+(-\d*)?)*$)"));
     if (!list.match(pages).hasMatch()) {
         return false;
     }
@@ -39,9 +40,14 @@ bool IsPageList(const QString& pages) {
         const QStringList ends = range.split(u'-');
         bool ok = false;
         const int first = ends[0].toInt(&ok);
-        const int last = ends.size() < 2 ? first : ends[1].toInt(&ok);
-        if (!ok || first < 1 || last < first) {
+        if (!ok || first < 1) {
             return false;
+        }
+        if (ends.size() == 2 && !ends[1].isEmpty()) {
+            const int last = ends[1].toInt(&ok);
+            if (!ok || last < first) {
+                return false;
+            }
         }
     }
     return true;
@@ -372,7 +378,8 @@ QString UsageText() {
         "                        the lpoptions default, else the CUPS default); the\n"
         "                        job's request id goes to standard output, as lp says it\n"
         "  --copies N            copies of a job sent to a queue\n"
-        "  --pages LIST          pages of a job sent to a queue, as lp -P: 1-3,7\n"
+        "  --pages LIST          pages of a job sent to a queue, as lp -P: 1-3,7,10-\n"
+        "                        (10- is page 10 to the last)\n"
         "  --dialog              show the print-setup dialog first; cancel prints nothing\n"
         "                        (not with --preview, which has its own Setup)\n"
         "  --preview             open the preview window; its Print goes to --printer\n"
