@@ -770,6 +770,30 @@ TEST_F(ReportCommand, PdfGoesWhereItsNameLeads) {
     EXPECT_TRUE(IsPdf(read)) << read.left(40).toStdString();
 }
 
+// --pdf - onto a standard output that is closed or only open for reading:
+// said as such before printing, and nothing written anywhere.
+TEST_F(ReportCommand, StandardOutputThatCannotTakeThePdf) {
+    WriteFile(Path("r.csv"), NumberedCsv(3));
+    const struct {
+        const char* redirect;
+        const char* why;
+    } cases[] = {
+        {">&-", "cannot write the standard output: it is closed"},
+        {"1</dev/null", "cannot write the standard output: it is not open for writing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirect);
+        const RunResult r = RunProgram(
+            "sh", {"-c", QStringLiteral("exec \"$0\" \"$@\" %1").arg(c.redirect),
+                   QStringLiteral(KOLVE_REPORT_BIN), "--csv", Path("r.csv"), "--pdf", "-"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, QStringLiteral("kolve-report: %1\n").arg(c.why));
+        EXPECT_EQ(
+            QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"r.csv"});
+    }
+}
+
 // SIGINT, SIGTERM or SIGHUP in the middle of a print: no temporary file
 // stays, beside the output or in the temporary folder, and the exit status
 // says the signal.

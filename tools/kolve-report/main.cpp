@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "PdfTarget.h"
 #include "ReportGrid.h"
 #include "ReportOptions.h"
 #include "ReportRun.h"
@@ -64,6 +65,9 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
     KeepPageBuffers();
+    // Before anything is opened: a closed descriptor 1 goes to the next
+    // file opened, and --pdf - would write into that.
+    const QString standardOutput = KolveReport::StandardOutputProblem();
     // Before any thread starts: they must all leave the signals to it.
     KolveReport::TemporaryFiles temporaries;
     // A reader that went away is an error to report, not a silent death
@@ -89,6 +93,11 @@ int main(int argc, char** argv) {
         return KolveReport::kExitDone;
     }
 
+    if (options.pdfPath == "-" && !standardOutput.isEmpty()) {
+        std::fprintf(stderr, "kolve-report: cannot write the standard output: %s\n",
+                     standardOutput.toLocal8Bit().constData());
+        return KolveReport::kExitUsage;
+    }
     if (const QString problem = KolveReport::OutputOverwritesInput(options); !problem.isEmpty()) {
         std::fprintf(stderr, "kolve-report: %s\n", problem.toLocal8Bit().constData());
         return KolveReport::kExitUsage;
