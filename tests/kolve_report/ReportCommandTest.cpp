@@ -770,6 +770,28 @@ TEST_F(ReportCommand, PdfGoesWhereItsNameLeads) {
     EXPECT_TRUE(IsPdf(read)) << read.left(40).toStdString();
 }
 
+// A report too large for memory: the grid's out-of-memory error ends the
+// run with a message and status 1. A wide row makes every later row's block
+// of cells take 4 MB, so a limit of the address space stops the grid early.
+TEST_F(ReportCommand, AReportTooLargeForMemorySaysSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    QByteArray csv = "a\n" + QByteArray(1'000'000, ',') + "\n";
+    for (int i = 0; i < 200; ++i) {
+        csv += "x\n";
+    }
+    WriteFile(Path("wide.csv"), csv);
+    const RunResult r = RunProgram(
+        "sh", {"-c", "ulimit -v 262144 && exec \"$0\" \"$@\"", QStringLiteral(KOLVE_REPORT_BIN),
+               "--csv", Path("wide.csv"), "--pdf", Path("w.pdf")});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("kolve-report: the report does not fit in memory ("))
+        << r.err.toStdString();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"wide.csv"});
+}
+
 // --pdf - onto a standard output that is closed or only open for reading:
 // said as such before printing, and nothing written anywhere.
 TEST_F(ReportCommand, StandardOutputThatCannotTakeThePdf) {

@@ -418,10 +418,11 @@ QString UsageText() {
         "than a page holds at most 4,194,304 characters. A report beyond them fails\n"
         "with a message saying what it needs.\n"
         "\n"
-        "Exit status: 0 done, 1 printing failed, 2 bad options, unreadable input, an\n"
-        "output that names an input, a PDF file that cannot be written or a printer\n"
-        "that does not exist (or none to print on), 128+N ended by signal N (SIGINT,\n"
-        "SIGTERM, SIGHUP; no temporary file is left).\n");
+        "Exit status: 0 done, 1 printing failed (or the report does not fit in\n"
+        "memory), 2 bad options, unreadable input, an output that names an input, a\n"
+        "PDF file that cannot be written or a printer that does not exist (or none\n"
+        "to print on), 128+N ended by signal N (SIGINT, SIGTERM, SIGHUP; no\n"
+        "temporary file is left).\n");
 }
 
 }  // namespace KolveReport

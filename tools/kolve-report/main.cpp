@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "PdfTarget.h"
 #include "ReportGrid.h"
@@ -55,6 +56,19 @@ class PrivateRuntimeFolder {
 void KeepPageBuffers() {
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
+constexpr int kOutOfMemory = 7;  // the grid's number for it
+
+int GridFailed(int number, const QString& description, qsizetype rows) {
+    if (number == kOutOfMemory) {
+        std::fprintf(stderr, "kolve-report: the report does not fit in memory (%lld rows read)\n",
+                     static_cast<long long>(rows));
+    } else {
+        std::fprintf(stderr, "kolve-report: the grid failed: error %d, %s\n", number,
+                     description.toLocal8Bit().constData());
+    }
+    return KolveReport::kExitFailed;
 }
 
 bool HasDisplay() {
@@ -106,33 +120,42 @@ int main(int argc, char** argv) {
     // the whole input was accepted, as its last checks come at its end.
     KOLVEPreview::VSFlexGrid grid;
     KolveReport::GridRows rows(grid);
-    QStringList notes;
+    // A report too large for memory ends the run with a message, not an
+    // uncaught exception: the grid says it as its error 7, other
+    // allocations as std::bad_alloc.
     try {
-        notes = KolveReport::ReadInput(options, rows);
-    } catch (const KolveReport::InputError& e) {
-        std::fprintf(stderr, "kolve-report: %s\n", e.what());
-        return KolveReport::kExitUsage;
-    }
-    rows.Finish();
-    for (const QString& note : notes) {
-        std::fprintf(stderr, "kolve-report: %s\n", note.toLocal8Bit().constData());
-    }
-    if (const QString problem = KolveReport::CheckOptionsAgainstInput(options, rows.DataRows());
-        !problem.isEmpty()) {
-        std::fprintf(stderr, "kolve-report: %s\n", problem.toLocal8Bit().constData());
-        return KolveReport::kExitUsage;
-    }
-
-    const bool interactive = options.preview || options.dialog;
-    if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        if (interactive) {
-            std::fprintf(stderr, "kolve-report: --preview and --dialog need a display\n");
+        QStringList notes;
+        try {
+            notes = KolveReport::ReadInput(options, rows);
+        } catch (const KolveReport::InputError& e) {
+            std::fprintf(stderr, "kolve-report: %s\n", e.what());
             return KolveReport::kExitUsage;
         }
-        // Printing needs fonts, not a screen.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        rows.Finish();
+        for (const QString& note : notes) {
+            std::fprintf(stderr, "kolve-report: %s\n", note.toLocal8Bit().constData());
+        }
+        if (const QString problem = KolveReport::CheckOptionsAgainstInput(options, rows.DataRows());
+            !problem.isEmpty()) {
+            std::fprintf(stderr, "kolve-report: %s\n", problem.toLocal8Bit().constData());
+            return KolveReport::kExitUsage;
+        }
+
+        const bool interactive = options.preview || options.dialog;
+        if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            if (interactive) {
+                std::fprintf(stderr, "kolve-report: --preview and --dialog need a display\n");
+                return KolveReport::kExitUsage;
+            }
+            // Printing needs fonts, not a screen.
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        const PrivateRuntimeFolder runtime(temporaries);
+        QApplication app(argc, argv);
+        return KolveReport::RunReport(options, grid, temporaries);
+    } catch (const KOLVEPreview::PlatformError& e) {
+        return GridFailed(e.Number(), e.Description(), rows.DataRows());
+    } catch (const std::bad_alloc&) {
+        return GridFailed(kOutOfMemory, {}, rows.DataRows());
     }
-    const PrivateRuntimeFolder runtime(temporaries);
-    QApplication app(argc, argv);
-    return KolveReport::RunReport(options, grid, temporaries);
 }
