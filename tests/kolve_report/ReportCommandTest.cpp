@@ -774,7 +774,12 @@ TEST_F(ReportCommand, PdfGoesWhereItsNameLeads) {
 // run with a message and status 1. A wide row makes every later row's block
 // of cells take 4 MB, so a limit of the address space stops the grid early.
 TEST_F(ReportCommand, AReportTooLargeForMemorySaysSo) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KOLVE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KOLVE_SANITIZED)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
 #endif
     QByteArray csv = "a\n" + QByteArray(1'000'000, ',') + "\n";
