@@ -180,6 +180,28 @@ TEST_P(LedgerTest, ImportUnfinishedTakesOnlyWhatARecordedImportLeft) {
     EXPECT_EQ(Count("kolve_imported_logs"), 1);
 }
 
+// A run that fails before its first entry (a farm file that cannot be read)
+// did not go on from the record; the next one does.
+TEST_P(LedgerTest, AnImportThatFailsBeforeItsWalkHasNotGoneOn) {
+    DUVEzo::LogParser parser;
+    parser.SetFarmFile(dir_.File("farm.json"));
+    parser.SetMessageHandler([](std::string_view) {});
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 2)));
+    ASSERT_EQ(parser.Import(Request(log_)), 1);
+    logtest::WriteFile(log_, logtest::Encode(Visits(0, 3)));
+    logtest::WriteFile(dir_.File("bad.json"), "{not json");
+    parser.SetFarmFile(dir_.File("bad.json"));
+    EXPECT_EQ(parser.Import(Request(log_)), 0);
+    EXPECT_FALSE(parser.LastImport().resumed);
+    EXPECT_EQ(Rows(), 2);
+
+    parser.SetFarmFile(dir_.File("farm.json"));
+    EXPECT_EQ(parser.Import(Request(log_)), 1);
+    EXPECT_TRUE(parser.LastImport().resumed);
+    EXPECT_EQ(parser.LastImport().rowsStored, 1u);
+    EXPECT_EQ(Rows(), 3);
+}
+
 // Two importers that both looked and found no record (the lock lost in
 // between): one record is made, and the second is given it to go on from.
 TEST_P(LedgerTest, OfTwoImportersThatFoundNoRecordOneMakesIt) {
