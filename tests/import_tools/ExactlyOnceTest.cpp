@@ -474,9 +474,13 @@ TEST_P(ExactlyOnce, FaultsThenRerunsStoreEveryRowOnce) {
              EXPECT_TRUE(t.FreezeOnceStored(a, target));
              const std::string offset = "SELECT max(next_offset) FROM kolve_imported_logs";
              const std::string stored = target.One(offset);
-             kolve_test::QueryServer(target.db,
-                                     "SELECT pg_terminate_backend(pid) FROM pg_locks"
-                                     " WHERE locktype = 'advisory' AND pid <> pg_backend_pid()");
+             // Only this database's: the server is shared with tests that run
+             // at the same time, and their imports hold such locks too.
+             kolve_test::QueryServer(
+                 target.db,
+                 "SELECT pg_terminate_backend(pid) FROM pg_locks"
+                 " WHERE locktype = 'advisory' AND pid <> pg_backend_pid() AND database ="
+                 " (SELECT oid FROM pg_database WHERE datname = current_database())");
              // The second takes the lock at once, and goes on from the first's
              // offset; the first goes on only once the second stored a batch.
              const pid_t b = t.Start(copyArgs, errB);
