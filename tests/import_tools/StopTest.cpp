@@ -1,10 +1,12 @@
 // kolve-import stopped by a signal: each import under way ends with its rows
 // stored and said, no log is begun after it, no stray file stays, and the
 // exit status is 128+signal; a rerun stores the rest, each row once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <UsageLogGenerator.h>
 
@@ -80,6 +82,33 @@ class Stop : public ::testing::TestWithParam<bool> {
             }
         }
         return found;
+    }
+
+    // Whether an importer holds a log's lock and waits with it for the held
+    // records: on a server, a session of this database waits for a table's
+    // lock; in a file, a lock is held in the database's lock file (the
+    // records' table is made, so no importer takes the schema's lock there).
+    bool AnImporterWaitsHoldingALogsLock() const {
+        if (pg_) {
+            return pg_->Query(
+                          "SELECT count(*) FROM pg_locks WHERE NOT granted"
+                          " AND locktype = 'relation' AND database ="
+                          " (SELECT oid FROM pg_database WHERE datname = current_database())")
+                       .at(0)
+                       .at(0)
+                       .value_or("0") != "0";
+        }
+        const std::string lockFile = fs::canonical(db_).string() + "-kolve-lock";
+        const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;  // not made yet
+        }
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        ::close(fd);
+        return held;
     }
 
     TempFolder dir_{"import-stop"};
@@ -164,7 +193,12 @@ TEST_P(Stop, ASignalWhileWaitingForAnotherImporterEndsTheWaiterAtOnce) {
     fs::create_directories(dir_ / "first");
     fs::create_directories(dir_ / "second");
     Running first(Args({"--busy-timeout", "60", log}), dir_ / "first");
-    std::this_thread::sleep_for(500ms);  // time to take the log's lock
+    // The second starts only once the first has the log's lock.
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (!AnImporterWaitsHoldingALogsLock() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(AnImporterWaitsHoldingALogsLock()) << first.Err();
     Running second(Args({"--busy-timeout", "60", log}), dir_ / "second");
     ASSERT_TRUE(second.Says("waiting for it", 20s)) << second.Err() << first.Err();
     const auto asked = std::chrono::steady_clock::now();
