@@ -98,33 +98,25 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
     chunk.columns = plan.columns;
     std::uint64_t entries = 0;
     std::uint64_t rows = 0;
-    // The reader's hash of the bytes walked so far, as the walk reaches each
-    // offset a commit may record.
-    auto digestHere = [&](std::uint64_t offset) {
-        const Xxh64* hash = plan.digests ? reader.WalkedHash() : nullptr;
+    // The reader's hash of the bytes before an offset a commit may record.
+    auto digestAt = [&](std::uint64_t offset) {
         // Where the hash stopped short (the file was cut under the walk)
         // there is no digest; the writer then hashes the file itself and
         // reports the failure.
-        if (hash != nullptr && reader.HashedTo() == offset) {
-            chunk.digests.push_back({offset, hash->Digest()});
+        if (!plan.digests) {
+            return;
+        }
+        if (const std::optional<std::uint64_t> digest = reader.DigestAt(offset)) {
+            chunk.digests.push_back({offset, *digest});
         }
     };
     try {
         UsageLogEntryView entry;
         EntryDecoder decoder;
         std::uint64_t lastRowEnd = 0;
-        // The hash at the last row's end, for the last batch's commit.
-        Xxh64 lastRowState;
         std::uint64_t chunkStart = 0;
-        // The hash at the last whole entry's end, taken before the reader
-        // hashes the stray bytes after it: a tail that is the start of an
-        // entry still being written is not walked past.
-        std::optional<Xxh64> beforeTail;
         for (;;) {
             const std::uint64_t entryStart = reader.Position();
-            if (plan.digests && reader.Size() - entryStart <= UsageLogReader::kHeaderSize) {
-                beforeTail = *reader.WalkedHash();
-            }
             const std::int32_t next = reader.NextEntry(entry);
             if (next != UsageLogReader::kEntry) {
                 chunk.code = next;
@@ -136,9 +128,10 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
                 lastRowEnd = reader.Position();
                 chunk.AddRow(*row, lastRowEnd);
                 if (++rows % plan.batchRows == 0) {
-                    digestHere(lastRowEnd);
+                    digestAt(lastRowEnd);
                 } else if (plan.digests) {
-                    lastRowState = *reader.WalkedHash();
+                    // For the last batch's commit, should this be the last row.
+                    reader.KeepDigestAt(lastRowEnd);
                 }
             }
             if (entries - chunkStart >= kChunkEntries || chunk.Rows() >= kChunkRows) {
@@ -152,14 +145,12 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
                 chunkStart = entries;
             }
         }
-        if (plan.digests && rows % plan.batchRows != 0) {
-            chunk.digests.push_back({lastRowEnd, lastRowState.Digest()});
+        if (rows % plan.batchRows != 0) {
+            digestAt(lastRowEnd);
         }
-        if (beforeTail && reader.HashedTo() != chunk.walkEnd) {
-            chunk.digests.push_back({chunk.walkEnd, beforeTail->Digest()});
-        } else {
-            digestHere(chunk.walkEnd);
-        }
+        // The last whole entry's end: stray bytes after it (a tail that may be
+        // an entry still being written) are not walked past.
+        digestAt(chunk.walkEnd);
     } catch (...) {
         chunk.failure = std::current_exception();
     }

@@ -49,14 +49,14 @@ std::size_t FindNul(const char* p, std::size_t n, std::uint64_t& bits) {
     return i;
 }
 
-// A text runs to its first NUL; one that has none ends with its entry, so
+// A text runs to its first NUL before end; one that has none ends there, so
 // nothing past the entry is ever read. Sets the text's bit in ascii when it
 // holds no byte from 0x80.
-std::string_view TextAt(const unsigned char* entry, std::size_t at, std::size_t entryLength,
+std::string_view TextAt(const unsigned char* entry, std::size_t at, std::size_t end,
                         std::uint8_t bit, std::uint8_t& ascii) {
     const char* start = reinterpret_cast<const char*>(entry) + at;
     std::uint64_t bits = 0;
-    const std::size_t length = FindNul(start, entryLength - at, bits);
+    const std::size_t length = FindNul(start, end - at, bits);
     if ((bits & kHighs) == 0) {
         ascii |= bit;
     }
@@ -126,6 +126,9 @@ std::int32_t UsageLogReader::OpenLog(const std::string& filePath) {
     position_ = 0;
     hash_.reset();
     hashedTo_ = 0;
+    tailRead_ = false;
+    keepAt_ = ~std::uint64_t{0};
+    kept_.reset();
     return kOpened;
 }
 
@@ -149,11 +152,15 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
         return kEndOfLog;
     }
     unsigned char* e = nullptr;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kMaxEntryLength));
+    // What the window drops when it slides is hashed first.
+    if (hash_ && !window_.Holds(position_, want)) {
+        HashUpTo(position_);
+    }
     // The window gives fewer bytes than the file had at the open only when it
     // was cut short since, or became unreadable: its end is then where the
     // bytes end, and an entry whose header is gone runs past it.
-    const std::size_t remaining = window_.Fetch(
-        position_, static_cast<std::size_t>(std::min<std::uint64_t>(left, kMaxEntryLength)), e);
+    const std::size_t remaining = window_.Fetch(position_, want, e);
     if (remaining <= kHeaderSize) {
         return Fail(kLengthMismatch);
     }
@@ -181,19 +188,16 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
         return Fail(kLengthMismatch);
     }
 
-    if (hash_) {
-        hash_->Update(e, length);
-        hashedTo_ = position_ + length;
-    }
-    // String 1 ends at its declared length whatever the file holds there.
-    e[kSiteUrlAt + siteUrlLength] = 0;
-
-    const std::size_t webPathAt = kSiteUrlAt + siteUrlLength + 1;
+    // String 1 ends at its declared length whatever the file holds there,
+    // and so does the time when it has no NUL of its own. The copy is left
+    // as read, so the hash can take it later.
+    const std::size_t siteUrlEnd = kSiteUrlAt + siteUrlLength;
+    const std::size_t webPathAt = siteUrlEnd + 1;
     const std::size_t documentPathAt = webPathAt + webPathLength + 1;
     const std::size_t userNameAt = documentPathAt + documentPathLength + 1;
     std::uint8_t ascii = 0;
-    entry.TimeOfDay = TextAt(e, kTimeOfDayAt, length, 16, ascii);
-    entry.SiteUrl = TextAt(e, kSiteUrlAt, length, 1, ascii);
+    entry.TimeOfDay = TextAt(e, kTimeOfDayAt, siteUrlEnd, 16, ascii);
+    entry.SiteUrl = TextAt(e, kSiteUrlAt, siteUrlEnd, 1, ascii);
     entry.WebPath = TextAt(e, webPathAt, length, 2, ascii);
     entry.DocumentPath = TextAt(e, documentPathAt, length, 4, ascii);
     entry.UserName = TextAt(e, userNameAt, length, 8, ascii);
@@ -213,22 +217,75 @@ std::int32_t UsageLogReader::StartAt(std::uint64_t offset) {
 void UsageLogReader::HashWalkedBytes(const Xxh64& before) {
     hash_ = before;
     hashedTo_ = position_;
+    tailRead_ = false;
+    keepAt_ = ~std::uint64_t{0};
+    kept_.reset();
+}
+
+std::optional<std::uint64_t> UsageLogReader::DigestAt(std::uint64_t offset) {
+    if (!hash_) {
+        return std::nullopt;
+    }
+    if (offset < hashedTo_) {
+        if (kept_ && keptAt_ == offset) {
+            return kept_->Digest();
+        }
+        return std::nullopt;
+    }
+    if (offset > hashedTo_ && (offset > WalkedTo() || !HashUpTo(offset))) {
+        return std::nullopt;
+    }
+    return hash_->Digest();
+}
+
+const Xxh64* UsageLogReader::WalkedHash() {
+    HashUpTo(WalkedTo());
+    return hash_ ? &*hash_ : nullptr;
+}
+
+std::uint64_t UsageLogReader::HashedTo() {
+    HashUpTo(WalkedTo());
+    return hashedTo_;
+}
+
+bool UsageLogReader::HashUpTo(std::uint64_t offset) {
+    if (!hash_ || offset <= hashedTo_) {
+        return hash_ && offset == hashedTo_;
+    }
+    const unsigned char* bytes =
+        window_.Held(hashedTo_, static_cast<std::size_t>(offset - hashedTo_));
+    if (bytes == nullptr) {
+        return false;
+    }
+    if (keepAt_ >= hashedTo_ && keepAt_ <= offset) {
+        const auto before = static_cast<std::size_t>(keepAt_ - hashedTo_);
+        hash_->Update(bytes, before);
+        kept_ = *hash_;
+        keptAt_ = keepAt_;
+        bytes += before;
+        hashedTo_ = keepAt_;
+    }
+    hash_->Update(bytes, static_cast<std::size_t>(offset - hashedTo_));
+    hashedTo_ = offset;
+    return true;
 }
 
 void UsageLogReader::HashStrayBytes(std::uint64_t left) {
-    if (!hash_ || hashedTo_ != position_ || left == 0) {
+    if (!hash_ || tailRead_ || left == 0) {
         return;
+    }
+    if (!window_.Holds(position_, static_cast<std::size_t>(left))) {
+        HashUpTo(position_);
     }
     unsigned char* e = nullptr;
     // Bytes the file no longer gives are not hashed: the hash then stops
     // short of the end, and whoever asks for it there learns so.
-    if (window_.Fetch(position_, static_cast<std::size_t>(left), e) >= left) {
-        hash_->Update(e, static_cast<std::size_t>(left));
-        hashedTo_ = size_;
-    }
+    tailRead_ = window_.Fetch(position_, static_cast<std::size_t>(left), e) >= left;
 }
 
 void UsageLogReader::CloseLog() {
+    // What the walk read is hashed before the copy goes.
+    HashUpTo(WalkedTo());
     window_.Reset();
     file_.Reset();
     size_ = 0;

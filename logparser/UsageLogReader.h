@@ -109,15 +109,26 @@ class UsageLogReader {
     // Drops the copy, then closes the file. Safe to call when closed.
     void CloseLog();
 
-    // From here on the walk also hashes the file's bytes as it reads them,
-    // before anything is written into its copy: `before` is the hash of the
-    // bytes before Position(). HashedTo() is then how far the hash has come:
-    // the end of the last entry handed out, the file's end once the walk has
-    // reached it (the stray bytes after the last entry included), and no
-    // further at a bad entry.
+    // From here on the walk also hashes the file's bytes as read (the copy
+    // is never written into): `before` is the hash of the bytes before
+    // Position(); call it after StartAt. The hash lags behind the walk, in
+    // large spans: it catches up where a digest is asked for and over what
+    // the copy is about to drop.
     void HashWalkedBytes(const Xxh64& before);
-    const Xxh64* WalkedHash() const { return hash_ ? &*hash_ : nullptr; }
-    std::uint64_t HashedTo() const { return hashedTo_; }
+    // The hash of the bytes before offset, which lies no further than the
+    // walk has read and at or after the offsets asked for before (or is the
+    // one kept, see KeepDigestAt). None where the hash cannot reach it.
+    std::optional<std::uint64_t> DigestAt(std::uint64_t offset);
+    // The hash's state at offset (at or after where it stands, at or before
+    // Position()) is kept when the hash passes it, for DigestAt there later;
+    // a later call replaces the offset.
+    void KeepDigestAt(std::uint64_t offset) { keepAt_ = offset; }
+    // The hash brought up to where the walk has read: the end of the last
+    // entry handed out, the file's end once the walk has reached it (the
+    // stray bytes after the last entry included), and no further at a bad
+    // entry. HashedTo() is how far that is.
+    const Xxh64* WalkedHash();
+    std::uint64_t HashedTo();
 
     // True while the reader holds the file or its copy.
     bool IsOpen() const { return file_.IsOpen() || window_.IsOpen(); }
@@ -128,6 +139,10 @@ class UsageLogReader {
   private:
     std::int32_t Fail(std::int32_t code);
     void HashStrayBytes(std::uint64_t left);
+    // Hashes the held bytes up to offset, keeping the state at keepAt_ on
+    // the way; false when they are not all held.
+    bool HashUpTo(std::uint64_t offset);
+    std::uint64_t WalkedTo() const { return tailRead_ ? size_ : position_; }
 
     platform::UniqueFd file_;
     platform::FileWindow window_;
@@ -135,6 +150,11 @@ class UsageLogReader {
     std::uint64_t position_ = 0;
     std::optional<Xxh64> hash_;
     std::uint64_t hashedTo_ = 0;
+    // The stray bytes after the last entry were read, to be hashed.
+    bool tailRead_ = false;
+    std::uint64_t keepAt_ = ~std::uint64_t{0};
+    std::optional<Xxh64> kept_;
+    std::uint64_t keptAt_ = 0;
 };
 
 }  // namespace DUVEzo

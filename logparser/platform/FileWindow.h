@@ -33,11 +33,22 @@ class FileWindow {
     // longer gives them, which the count then says. want is at most the
     // smaller of the capacity and the file's size. Valid until the next call.
     std::size_t Fetch(std::uint64_t offset, std::size_t want, unsigned char*& data) {
-        if (offset >= start_ && offset + want <= end_) {
+        if (Holds(offset, want)) {
             data = buffer_.get() + (offset - start_);
             return static_cast<std::size_t>(end_ - offset);
         }
         return Refill(offset, data);
+    }
+
+    // Whether Fetch(offset, want) is served from what is held; when it is
+    // not, the window slides and drops what lies before offset.
+    bool Holds(std::uint64_t offset, std::size_t want) const {
+        return offset >= start_ && offset + want <= end_;
+    }
+    // The held bytes [offset, offset + size), or null when they are not all
+    // held; never reads or slides.
+    const unsigned char* Held(std::uint64_t offset, std::size_t size) const {
+        return Holds(offset, size) ? buffer_.get() + (offset - start_) : nullptr;
     }
 
   private:

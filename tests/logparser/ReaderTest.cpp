@@ -309,6 +309,20 @@ TEST_F(ReaderTest, SiteUrlEndsAtItsLengthInThePrivateCopyOnly) {
     EXPECT_EQ(logtest::ReadFile(path), bytes);
 }
 
+TEST_F(ReaderTest, TimeWithoutNulEndsWhereTheSiteAddressEnds) {
+    // Neither the time nor the site address has its NUL: the time runs on
+    // through the address, and no further than the address's length.
+    std::string bytes = Encode(Sample("a.doc"));
+    bytes[logtest::kSiteUrlAt - 1] = 'Z';
+    bytes[logtest::kSiteUrlAt + 13] = '!';
+    std::vector<UsageLogEntry> entries;
+    EXPECT_EQ(Walk(Write(bytes), entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].TimeOfDay, "10:20:30Zhttp://portal");
+    EXPECT_EQ(entries[0].SiteUrl, "http://portal");
+    EXPECT_EQ(entries[0].WebPath, "sites/a");
+}
+
 TEST_F(ReaderTest, TextWithoutNulEndsWithItsEntry) {
     // The user name and strings 5 to 7 lose their NULs: the user name then
     // runs to the entry's end and no further, though the next entry follows.
