@@ -1,5 +1,7 @@
 #include "RowPipeline.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -14,15 +16,29 @@ constexpr std::size_t kChunkRows = 4096;
 }  // namespace
 
 void RowChunk::AddRow(const RowValues& row, std::uint64_t nextOffset) {
+    std::size_t at = ends.empty() ? 0 : ends.back();
+    std::size_t size = at;
     for (std::size_t i = 0; i < columns; ++i) {
-        text.append(row.Values[i]);
-        ends.push_back(static_cast<std::uint32_t>(text.size()));
+        size += row.Values[i].size();
+    }
+    // The text is room that only grows, checked once a row: each value is
+    // copied where it goes.
+    if (size > text.size()) {
+        text.resize(std::max(size, 2 * text.size()));
+    }
+    char* out = text.data();
+    for (std::size_t i = 0; i < columns; ++i) {
+        const std::string_view value = row.Values[i];
+        if (!value.empty()) {
+            std::memcpy(out + at, value.data(), value.size());
+        }
+        at += value.size();
+        ends.push_back(static_cast<std::uint32_t>(at));
     }
     nextOffsets.push_back(nextOffset);
 }
 
 void RowChunk::Clear() {
-    text.clear();
     ends.clear();
     nextOffsets.clear();
     digests.clear();
@@ -97,7 +113,6 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
     RowChunk chunk = queue.TakeEmpty();
     chunk.columns = plan.columns;
     std::uint64_t entries = 0;
-    std::uint64_t rows = 0;
     // The reader's hash of the bytes before an offset a commit may record.
     auto digestAt = [&](std::uint64_t offset) {
         // Where the hash stopped short (the file was cut under the walk)
@@ -115,6 +130,8 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
         EntryDecoder decoder;
         std::uint64_t lastRowEnd = 0;
         std::uint64_t chunkStart = 0;
+        // Rows until the next batch's end.
+        std::size_t batchLeft = plan.batchRows;
         for (;;) {
             const std::uint64_t entryStart = reader.Position();
             const std::int32_t next = reader.NextEntry(entry);
@@ -127,7 +144,8 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
             if (const RowValues* row = plan.filter.Test(decoder.Decode(entry))) {
                 lastRowEnd = reader.Position();
                 chunk.AddRow(*row, lastRowEnd);
-                if (++rows % plan.batchRows == 0) {
+                if (--batchLeft == 0) {
+                    batchLeft = plan.batchRows;
                     digestAt(lastRowEnd);
                 } else if (plan.digests) {
                     // For the last batch's commit, should this be the last row.
@@ -145,7 +163,7 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
                 chunkStart = entries;
             }
         }
-        if (rows % plan.batchRows != 0) {
+        if (batchLeft != plan.batchRows) {
             digestAt(lastRowEnd);
         }
         // The last whole entry's end: stray bytes after it (a tail that may be

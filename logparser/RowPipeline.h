@@ -30,7 +30,7 @@ struct OffsetDigest {
 };
 
 struct RowChunk {
-    std::string text;                        // the rows' values back to back
+    std::string text;                        // the rows' values back to back, then room
     std::vector<std::uint32_t> ends;         // where each value ends in text
     std::vector<std::uint64_t> nextOffsets;  // per row: where the entry after it starts
     std::vector<OffsetDigest> digests;       // at the ends of some rows, and the walk's end
