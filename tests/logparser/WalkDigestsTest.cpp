@@ -1,8 +1,9 @@
 // The digests the walker hands on with its rows are what the progress
 // records store and a resumed import compares: each must be the hash of the
 // file's own bytes before its offset, however the hash is spread over the
-// walk. The logs are a few times the reader's window, so it slides under the
-// walk.
+// walk; and the rows reach the writer as the filter made them, with the
+// offsets the commits record. The logs are a few times the reader's window,
+// so it slides under the walk, and fill more chunks than the queue holds.
 #include <gtest/gtest.h>
 
 #include <DUVEzo/ContentHash.h>
@@ -62,12 +63,29 @@ struct Log {
 
 struct Walked {
     std::vector<DUVEzo::OffsetDigest> digests;
-    std::uint64_t rows = 0;
+    std::vector<std::uint64_t> rowEnds;
+    std::vector<std::vector<std::string>> rows;
     std::int32_t code = 0;
     std::uint64_t walkEnd = 0;
 };
 
-TEST(WalkDigestsTest, EveryDigestIsTheFilesOwnHashBeforeItsOffset) {
+// The rows the filter keeps, entry by entry from start: what the chunks
+// must carry.
+std::vector<std::vector<std::string>> FilterRows(const std::string& path, std::uint64_t start,
+                                                 DUVEzo::RowFilter& filter) {
+    DUVEzo::UsageLogReader reader;
+    EXPECT_TRUE(reader.OpenLog(path) == 0 && reader.StartAt(start) == 0);
+    std::vector<std::vector<std::string>> rows;
+    DUVEzo::UsageLogEntry entry;
+    while (reader.NextEntry(entry) == DUVEzo::UsageLogReader::kEntry) {
+        if (const DUVEzo::RowValues* row = filter.Test(entry)) {
+            rows.emplace_back(row->Values.begin(), row->Values.begin() + row->Count);
+        }
+    }
+    return rows;
+}
+
+TEST(WalkDigestsTest, EveryDigestIsTheFilesOwnHashAndEveryRowArrivesWhole) {
     constexpr std::size_t kBatch = 997;
     // About 150 bytes an entry: 7,000 entries are a window's worth.
     constexpr std::size_t kWindowOfEntries = 7'000;
@@ -106,6 +124,7 @@ TEST(WalkDigestsTest, EveryDigestIsTheFilesOwnHashBeforeItsOffset) {
         c.log.Tail(badEntry);
         c.log.Add(10, true);
         c.log.rowEnds.resize(c.log.rowEnds.size() - 10);
+
         c.code = DUVEzo::UsageLogReader::kNoCarriageReturn;
     }
     {
@@ -147,7 +166,14 @@ TEST(WalkDigestsTest, EveryDigestIsTheFilesOwnHashBeforeItsOffset) {
                                         queue);
             for (bool last = false; !last;) {
                 DUVEzo::RowChunk chunk = queue.Pop();
-                walked.rows += chunk.Rows();
+                // Chunks go round the queue: each refill must hold its own rows.
+                for (std::size_t r = 0; r < chunk.Rows(); ++r) {
+                    walked.rowEnds.push_back(chunk.nextOffsets[r]);
+                    std::vector<std::string>& row = walked.rows.emplace_back();
+                    for (std::size_t column = 0; column < chunk.columns; ++column) {
+                        row.emplace_back(chunk.Value(r, column));
+                    }
+                }
                 walked.digests.insert(walked.digests.end(), chunk.digests.begin(),
                                       chunk.digests.end());
                 last = chunk.last;
@@ -176,7 +202,8 @@ TEST(WalkDigestsTest, EveryDigestIsTheFilesOwnHashBeforeItsOffset) {
         }
         EXPECT_EQ(walked.code, c.code);
         EXPECT_EQ(walked.walkEnd, c.log.walkEnd);
-        EXPECT_EQ(walked.rows, rowEnds.size());
+        EXPECT_EQ(walked.rowEnds, rowEnds);
+        EXPECT_EQ(walked.rows, FilterRows(path, start, filter));
         EXPECT_EQ(offsets, expected);
 
         DUVEzo::FilePrefixHash file;
