@@ -6,7 +6,7 @@ function(kolve_hidden_visibility target)
 endfunction()
 
 # kolve_shared_library(<target> EXPORT_NAME <name>): a versioned shared
-# library (libX.so.1 -> libX.so.1.0.0) with hidden visibility, known to its
+# library (libX.so.1 -> libX.so.1.1.0) with hidden visibility, known to its
 # CMake package as KOLVE::<name>.
 function(kolve_shared_library target)
   cmake_parse_arguments(LIB "" "EXPORT_NAME" "" ${ARGN})

@@ -91,7 +91,7 @@ set(KOLVE_DEB_RELEASE 1 CACHE STRING "Debian revision of the packages")
 set(KOLVE_DEB_VERSION ${PROJECT_VERSION}-${KOLVE_DEB_RELEASE})
 # The date of the release in CHANGELOG.md, so that a rebuild makes the same
 # changelog.
-set(KOLVE_RELEASE_DATE "Thu, 31 Dec 2026 00:00:00 +0000")
+set(KOLVE_RELEASE_DATE "Sat, 02 Jan 2027 00:00:00 +0000")
 
 set(KOLVE_DEB_COMPONENTS preview parser data preview_dev parser_dev data_dev tools doc)
 set(CPACK_DEBIAN_PREVIEW_PACKAGE_NAME libkolvepreview${PROJECT_VERSION_MAJOR})
