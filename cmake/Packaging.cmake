@@ -146,13 +146,21 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Packages of other hosts built against 1.0 run against any later 1.x.
+# A host's package depends on the library version that brought the newest
+# symbol it uses (the symbols file, cmake/debian/<package>.symbols); tools
+# that read only shlibs ask for this version or later within the major one.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 foreach(lib PREVIEW PARSER DATA)
+  set(package ${CPACK_DEBIAN_${lib}_PACKAGE_NAME})
+  # CPack names a control file after its file, so each goes in a folder of
+  # its own.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/${package}.symbols ${debian_dir}/${package}/symbols
+                 COPYONLY)
   set(CPACK_DEBIAN_${lib}_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_${lib}_PACKAGE_MULTIARCH same)
-  set(CPACK_DEBIAN_${lib}_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+  set(CPACK_DEBIAN_${lib}_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers
+                                                ${debian_dir}/${package}/symbols)
   set(CPACK_DEBIAN_${lib}_DEV_PACKAGE_SECTION libdevel)
 endforeach()
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
