@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "Cp1252.h"
+#include "TextScan.h"
 
 namespace DUVEzo {
 namespace {
@@ -19,48 +18,17 @@ std::uint32_t U16(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
 }
 
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// Offset of the first NUL in p[0, n), or n; the bytes before it are ORed
-// into bits, so the caller learns on the way whether the text is ASCII.
-// Texts are short, so a word at a time inline beats a call to memchr.
-std::size_t FindNul(const char* p, std::size_t n, std::uint64_t& bits) {
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            // The lowest flagged byte is always the first zero byte.
-            if (std::uint64_t zero = (word - kOnes) & ~word & kHighs) {
-                const auto before = static_cast<unsigned>(std::countr_zero(zero) / 8);
-                if (before > 0) {
-                    bits |= word & (~std::uint64_t{0} >> (64 - 8 * before));
-                }
-                return i + before;
-            }
-            bits |= word;
-        }
-    }
-    while (i < n && p[i] != 0) {
-        bits |= static_cast<unsigned char>(p[i]);
-        ++i;
-    }
-    return i;
-}
-
-// A text runs to its first NUL before end; one that has none ends there, so
-// nothing past the entry is ever read. Sets the text's bit in ascii when it
-// holds no byte from 0x80.
-std::string_view TextAt(const unsigned char* entry, std::size_t at, std::size_t end,
-                        std::uint8_t bit, std::uint8_t& ascii) {
-    const char* start = reinterpret_cast<const char*>(entry) + at;
-    std::uint64_t bits = 0;
-    const std::size_t length = FindNul(start, end - at, bits);
-    if ((bits & kHighs) == 0) {
+// A text runs to its first NUL before end; one that has none ends there.
+// Only the entry's own bytes are read, so an entry that ends where the
+// window does is safe. Sets the text's bit in ascii when it holds no byte
+// from 0x80.
+std::string_view TextAt(const unsigned char* entry, std::size_t length, std::size_t at,
+                        std::size_t end, std::uint8_t bit, std::uint8_t& ascii) {
+    const TextEnd text = ScanText(entry, length, at, end);
+    if (text.ascii) {
         ascii |= bit;
     }
-    return {start, length};
+    return {reinterpret_cast<const char*>(entry) + at, text.length};
 }
 
 }  // namespace
@@ -196,11 +164,11 @@ std::int32_t UsageLogReader::NextEntry(UsageLogEntryView& entry) {
     const std::size_t documentPathAt = webPathAt + webPathLength + 1;
     const std::size_t userNameAt = documentPathAt + documentPathLength + 1;
     std::uint8_t ascii = 0;
-    entry.TimeOfDay = TextAt(e, kTimeOfDayAt, siteUrlEnd, 16, ascii);
-    entry.SiteUrl = TextAt(e, kSiteUrlAt, siteUrlEnd, 1, ascii);
-    entry.WebPath = TextAt(e, webPathAt, length, 2, ascii);
-    entry.DocumentPath = TextAt(e, documentPathAt, length, 4, ascii);
-    entry.UserName = TextAt(e, userNameAt, length, 8, ascii);
+    entry.TimeOfDay = TextAt(e, length, kTimeOfDayAt, siteUrlEnd, 16, ascii);
+    entry.SiteUrl = TextAt(e, length, kSiteUrlAt, siteUrlEnd, 1, ascii);
+    entry.WebPath = TextAt(e, length, webPathAt, length, 2, ascii);
+    entry.DocumentPath = TextAt(e, length, documentPathAt, length, 4, ascii);
+    entry.UserName = TextAt(e, length, userNameAt, length, 8, ascii);
     entry.AsciiTexts = ascii;
     position_ += length;
     return kEntry;
