@@ -55,14 +55,20 @@ inline TextEnd ScanTextWords(const unsigned char* base, std::size_t size, std::s
 }
 
 #if defined(__SSE2__)
+[[gnu::noinline]] inline TextEnd ScanFewerThanSixteen(const unsigned char* base, std::size_t size,
+                                                      std::size_t at, std::size_t end) {
+    return ScanTextWords(base, size, at, end);
+}
+
 // The same, sixteen bytes at a time. A load that would pass base + size is
 // taken from the last sixteen readable bytes instead and its flags shifted
 // into place, so the bytes read never leave base[0, size); bytes past end
 // are read but never counted.
-inline TextEnd ScanTextSse2(const unsigned char* base, std::size_t size, std::size_t at,
-                            std::size_t end) {
-    if (size < 16) {
-        return ScanTextWords(base, size, at, end);
+// Inlined whole: a call costs as much as the scan of a short text.
+[[gnu::always_inline]] inline TextEnd ScanTextSse2(const unsigned char* base, std::size_t size,
+                                                   std::size_t at, std::size_t end) {
+    if (size < 16) [[unlikely]] {
+        return ScanFewerThanSixteen(base, size, at, end);
     }
     const __m128i zeros = _mm_setzero_si128();
     unsigned highs = 0;
@@ -79,9 +85,7 @@ inline TextEnd ScanTextSse2(const unsigned char* base, std::size_t size, std::si
             high = static_cast<unsigned>(_mm_movemask_epi8(v)) >> back;
         }
         // The bound stops the text as a NUL there would.
-        if (end - from < 16) {
-            zero |= 1u << (end - from);
-        }
+        zero |= end - from < 16 ? 1u << (end - from) : 0;
         if (zero != 0) {
             const auto before = static_cast<unsigned>(std::countr_zero(zero));
             highs |= high & ((1u << before) - 1);
@@ -92,8 +96,8 @@ inline TextEnd ScanTextSse2(const unsigned char* base, std::size_t size, std::si
 }
 #endif
 
-inline TextEnd ScanText(const unsigned char* base, std::size_t size, std::size_t at,
-                        std::size_t end) {
+[[gnu::always_inline]] inline TextEnd ScanText(const unsigned char* base, std::size_t size,
+                                               std::size_t at, std::size_t end) {
 #if defined(__SSE2__)
     return ScanTextSse2(base, size, at, end);
 #else

@@ -22,8 +22,10 @@ std::uint32_t U16(const unsigned char* p) {
 // Only the entry's own bytes are read, so an entry that ends where the
 // window does is safe. Sets the text's bit in ascii when it holds no byte
 // from 0x80.
-std::string_view TextAt(const unsigned char* entry, std::size_t length, std::size_t at,
-                        std::size_t end, std::uint8_t bit, std::uint8_t& ascii) {
+[[gnu::always_inline]] inline std::string_view TextAt(const unsigned char* entry,
+                                                      std::size_t length, std::size_t at,
+                                                      std::size_t end, std::uint8_t bit,
+                                                      std::uint8_t& ascii) {
     const TextEnd text = ScanText(entry, length, at, end);
     if (text.ascii) {
         ascii |= bit;
