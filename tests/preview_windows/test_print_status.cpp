@@ -1,7 +1,6 @@
 // The print status window of a direct print.
 #include <KOLVEPreview/HostSettings.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 
@@ -36,6 +35,10 @@ TEST_F(PrintStatusTest, WithNoWindowToSeeTheJobStartsAtOnceAndPrintsAOnePageRepo
     MakeReport(5, 3);
     frmPrintStatus& status = PrintStatus();
     std::unique_ptr<CaptionRecorder> recorder;
+    QTimer turns;
+    int turnsBeforeTheJob = 0;
+    bool startTimerRan = false;
+    bool startTimerFired = false;
     WhenShown([&] {
         // Opened, waiting; on the offscreen platform the start timer, which
         // only lets the window paint, is not used and nothing ticks it.
@@ -47,11 +50,25 @@ TEST_F(PrintStatusTest, WithNoWindowToSeeTheJobStartsAtOnceAndPrintsAOnePageRepo
         EXPECT_FALSE(printer->JobActive());
         EXPECT_EQ(printer->JobsEnded(), 0);
         recorder = std::make_unique<CaptionRecorder>(status);
+        QObject::connect(&status.Timer1(), &QTimer::timeout, [&] { startTimerFired = true; });
+        // A job that waited for any timer would let the event loop turn many
+        // times first, and this zero-interval tick with it.
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            if (status.IsLoaded() && status.Timer1().isActive()) {
+                startTimerRan = true;
+            }
+            if (!printer->JobActive() && printer->JobsEnded() == 0) {
+                ++turnsBeforeTheJob;
+            } else {
+                turns.stop();
+            }
+        });
+        turns.start(0);
     });
-    QElapsedTimer clock;
-    clock.start();
     component->PrintReport(false);
-    EXPECT_LT(clock.elapsed(), frmPrintStatus::kStartDelayMs);
+    EXPECT_FALSE(startTimerRan);
+    EXPECT_FALSE(startTimerFired);
+    EXPECT_LE(turnsBeforeTheJob, 2);
     EXPECT_FALSE(status.IsLoaded());
     EXPECT_EQ(printer->JobsEnded(), 1);
     ASSERT_EQ(printer->SheetsPrinted(), 1);
