@@ -580,3 +580,57 @@ TEST_F(ImportTools, OddFilesAreRefusedAtOnce) {
     }
     EXPECT_EQ(SqliteCount(db, kVisits), rows);
 }
+
+// The result lines are the run's output. Standard output closed or open only
+// for reading: nothing imported that could not be told. One that fails when
+// written (a full disk, a pipe nobody reads): the rows are stored, but the
+// run fails and says why. Closed input and error are no reason to refuse:
+// the import runs as usual.
+TEST_F(ImportTools, StandardStreamsThatAreClosedOrCannotBeWritten) {
+    using Output = Streams::Output;
+    const std::string log = dir_ / "day.log";
+    const Gen::ImportQuery query{true, "", "", 3, false};
+    const std::uint64_t expected = WriteLog(log, 300).handedOut.ExpectedRows(query);
+    struct Case {
+        const char* name;
+        Output out;
+        bool inputAndErrorClosed;
+        int status;
+        const char* why;  // after "cannot write the standard output: "
+        bool imported;
+    };
+    const std::vector<Case> cases = {
+        {"closed", Output::Closed, false, 1, "it is closed\n", false},
+        {"read only", Output::ReadOnly, false, 1, "it is not open for writing\n", false},
+        {"a full disk", Output::Full, false, 1, "No space left on device\n", true},
+        {"a pipe nobody reads", Output::UnreadPipe, false, 1, "Broken pipe\n", true},
+        {"input and error closed", Output::Captured, true, 0, nullptr, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string db = dir_ / ("r" + std::to_string(n++) + ".db");
+        Streams streams;
+        streams.out = c.out;
+        streams.inputClosed = streams.errorClosed = c.inputAndErrorClosed;
+        const ToolResult r =
+            RunToolWith(streams, "kolve-import",
+                        Plus(ImportArgs(db, query, farm_), {"--log", log, "--init-db"}));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.why != nullptr) {
+            EXPECT_NE(
+                r.err.find(std::string("kolve-import: cannot write the standard output: ") + c.why),
+                std::string::npos)
+                << r.err;
+        }
+        if (c.out == Output::Captured) {
+            EXPECT_EQ(r.out, "1\n");
+        }
+        if (c.imported) {
+            EXPECT_EQ(SqliteCount(db, kVisits), static_cast<long long>(expected));
+            EXPECT_EQ(SqliteColumn(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        } else {
+            EXPECT_FALSE(fs::exists(db));
+        }
+    }
+}

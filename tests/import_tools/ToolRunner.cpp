@@ -26,19 +26,45 @@ constexpr int kTimedOut = -2;
 // Runs argv with standard output and error into files; a tool still running
 // at the limit (when one is set) is killed.
 int Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err,
-          std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+          std::optional<std::chrono::milliseconds> limit = std::nullopt,
+          const Streams& streams = {}) {
+    using Output = Streams::Output;
     std::vector<char*> pointers;
     for (const std::string& a : argv) {
         pointers.push_back(const_cast<char*>(a.c_str()));
     }
     pointers.push_back(nullptr);
+    int unread[2] = {-1, -1};
+    if (streams.out == Output::UnreadPipe) {
+        if (pipe(unread) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        close(unread[0]);
+    }
     const pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int o = -1;
+        switch (streams.out) {
+            case Output::Captured:
+                o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                break;
+            case Output::Closed:
+                o = open("/dev/null", O_WRONLY);
+                break;
+            case Output::ReadOnly:
+                o = open("/dev/null", O_RDONLY);
+                break;
+            case Output::Full:
+                o = open("/dev/full", O_WRONLY);
+                break;
+            case Output::UnreadPipe:
+                o = unread[1];
+                break;
+        }
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || o < 0 || e < 0) {
             _exit(127);
@@ -46,8 +72,25 @@ int Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::p
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
+        for (const int fd : {in, o, e}) {
+            if (fd > 2) {
+                close(fd);
+            }
+        }
+        if (streams.inputClosed) {
+            close(0);
+        }
+        if (streams.out == Output::Closed) {
+            close(1);
+        }
+        if (streams.errorClosed) {
+            close(2);
+        }
         execv(pointers[0], pointers.data());
         _exit(127);
+    }
+    if (unread[1] >= 0) {
+        close(unread[1]);
     }
     int status = 0;
     if (limit) {
@@ -68,11 +111,12 @@ int Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::p
 }
 
 ToolResult Capture(const std::vector<std::string>& argv,
-                   std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+                   std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                   const Streams& streams = {}) {
     TempFolder folder;
     ToolResult result;
-    result.status =
-        Spawn(argv, fs::path(folder.Path()) / "out", fs::path(folder.Path()) / "err", limit);
+    result.status = Spawn(argv, fs::path(folder.Path()) / "out", fs::path(folder.Path()) / "err",
+                          limit, streams);
     result.out = ReadFile(fs::path(folder.Path()) / "out");
     result.err = ReadFile(fs::path(folder.Path()) / "err");
     return result;
@@ -87,6 +131,16 @@ std::string ShellQuote(const std::string& s) {
 }
 
 }  // namespace
+
+ToolResult RunToolWith(const Streams& streams, const std::string& name,
+                       const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ToolPath(name).string()};
+    if (!streams.limits.empty()) {
+        argv = {"/bin/sh", "-c", streams.limits + " && exec \"$0\" \"$@\"", argv.front()};
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Capture(argv, std::chrono::minutes(2), streams);
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -37,6 +37,25 @@ std::filesystem::path ToolPath(const std::string& name);
 // Runs the tool with standard input closed and its output captured.
 ToolResult RunTool(const std::string& name, const std::vector<std::string>& args);
 
+// How a run's standard streams are set up when they are not the usual ones
+// (standard input /dev/null, output and error captured).
+struct Streams {
+    enum class Output {
+        Captured,
+        Closed,
+        ReadOnly,    // /dev/null open for reading only
+        Full,        // /dev/full
+        UnreadPipe,  // a pipe whose reading end is closed
+    };
+    Output out = Output::Captured;
+    bool inputClosed = false;
+    bool errorClosed = false;
+    // Shell commands run before the tool, as "LIMITS; exec TOOL ARGS" (ulimit).
+    std::string limits;
+};
+ToolResult RunToolWith(const Streams& streams, const std::string& name,
+                       const std::vector<std::string>& args);
+
 // A file's whole bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // The same, killed when it has not ended within the limit (status -2): for

@@ -797,22 +797,32 @@ TEST_F(ReportCommand, AReportTooLargeForMemorySaysSo) {
               QStringList{"wide.csv"});
 }
 
-// --pdf - onto a standard output that is closed or only open for reading:
-// said as such before printing, and nothing written anywhere.
-TEST_F(ReportCommand, StandardOutputThatCannotTakeThePdf) {
+// A standard stream the run needs that is closed or open the wrong way: said
+// as such before anything is read or printed, and nothing written anywhere.
+// (A closed standard input was the run's first descriptor, which --csv -
+// then read and waited on for ever.)
+TEST_F(ReportCommand, StandardStreamsTheRunNeedsButCannotUse) {
     WriteFile(Path("r.csv"), NumberedCsv(3));
+    const QStringList toStandardOutput = {"--csv", Path("r.csv"), "--pdf", "-"};
+    const QStringList fromStandardInput = {"--csv", "-", "--pdf", Path("r.pdf")};
     const struct {
         const char* redirect;
+        QStringList args;
         const char* why;
     } cases[] = {
-        {">&-", "cannot write the standard output: it is closed"},
-        {"1</dev/null", "cannot write the standard output: it is not open for writing"},
+        {">&-", toStandardOutput, "cannot write the standard output: it is closed"},
+        {"1</dev/null", toStandardOutput,
+         "cannot write the standard output: it is not open for writing"},
+        {"<&-", fromStandardInput, "cannot read the standard input: it is closed"},
+        {"0>/dev/null", fromStandardInput,
+         "cannot read the standard input: it is not open for reading"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.redirect);
         const RunResult r = RunProgram(
-            "sh", {"-c", QStringLiteral("exec \"$0\" \"$@\" %1").arg(c.redirect),
-                   QStringLiteral(KOLVE_REPORT_BIN), "--csv", Path("r.csv"), "--pdf", "-"});
+            "sh", QStringList{"-c", QStringLiteral("exec \"$0\" \"$@\" %1").arg(c.redirect),
+                              QStringLiteral(KOLVE_REPORT_BIN)} +
+                      c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, QStringLiteral("kolve-report: %1\n").arg(c.why));
         EXPECT_EQ(
@@ -977,6 +987,19 @@ TEST_F(ReportCommand, PrintsWhereLpWouldAndSaysTheRequestId) {
         ReadBytes(cups + "/out/kolve-letter.out.options").contains("page-ranges=2-2147483647"));
     expectJob("kolve-a4", {"--printer", "kolve-a4"}, 0);
     EXPECT_TRUE(ReadBytes(cups + "/out/kolve-a4.out.options").contains("media=iso_a4_210x297mm"));
+
+    // The job is sent, but its id cannot be told: a failure, with the id on
+    // standard error.
+    r = RunProgram(
+        "sh",
+        QStringList{"-c", "exec \"$0\" \"$@\" >/dev/full", QStringLiteral(KOLVE_REPORT_BIN)} +
+            print,
+        env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QRegularExpression(
+        R"(^kolve-report: the job was sent as kolve-letter-\d+, but the standard output cannot )"
+        R"(be written: No space left on device\n$)")))
+        << r.err.toStdString();
 
     env.insert("PRINTER", "kolve-nowhere");
     r = RunProgram(QStringLiteral(KOLVE_REPORT_BIN), print, env);

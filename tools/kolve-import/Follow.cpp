@@ -23,6 +23,7 @@
 #include "LogImporter.h"
 #include "LogTail.h"
 #include "ProgressMeter.h"
+#include "ResultLines.h"
 #include "RotatedName.h"
 #include "StopSignals.h"
 
@@ -90,12 +91,11 @@ struct FollowedLog {
 // What a run says: each log's output line and summary, and its messages.
 struct Said {
     const ImportOptions& options;
-    const RunStreams& streams;
+    ResultLines& lines;
     MessageLines& messages;
 
     void Outcome(const std::string& path, const FileOutcome& outcome) const {
-        streams.out << OutputName(path) << "\t" << outcome.result << "\t" << outcome.note << "\n";
-        streams.out.flush();
+        lines.Write(OutputName(path) + "\t" + std::to_string(outcome.result) + "\t" + outcome.note);
         if (!options.quiet && !outcome.explained) {
             messages.Write(path + ": result " + std::to_string(outcome.result) + ", " +
                            outcome.note);
@@ -314,7 +314,8 @@ int FollowImports(const ImportOptions& options, const RunStreams& streams) {
     RunShared shared(messages);
     LogImporter importer(options, shared, meter);
     importer.ForLogsStillWritten();
-    const Said said{options, streams, messages};
+    ResultLines lines(streams.out, messages);
+    const Said said{options, lines, messages};
     Target target;
     const std::string& given = options.logs.front();
     std::error_code ec;
@@ -372,7 +373,7 @@ int FollowImports(const ImportOptions& options, const RunStreams& streams) {
     watch->Read(changes);
     follower.Take(changes);
     follower.ImportWritten();
-    return 0;
+    return lines.Failed() ? 1 : 0;
 }
 
 }  // namespace KolveImport

@@ -27,6 +27,7 @@
 #include "LogImporter.h"
 #include "LogList.h"
 #include "ProgressMeter.h"
+#include "ResultLines.h"
 #include "RunStop.h"
 #include "RunWarnings.h"
 
@@ -115,6 +116,7 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
     RunStop stop([&results] { results.Wake(); });
     ProgressMeter meter(streams.err, streams.errIsTerminal && !options.quiet);
     MessageLines messages(streams.err, meter);
+    ResultLines lines(streams.out, messages);
     bool allDone = logs.errors.empty();
     for (const std::string& error : logs.errors) {
         messages.Write(error);
@@ -160,13 +162,9 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
         if (outcome.result != kDone) {
             allDone = false;
         }
-        if (logs.single) {
-            streams.out << outcome.result << "\n";
-        } else {
-            streams.out << OutputName(path) << "\t" << outcome.result << "\t" << outcome.note
-                        << "\n";
-        }
-        streams.out.flush();
+        lines.Write(logs.single ? std::to_string(outcome.result)
+                                : OutputName(path) + "\t" + std::to_string(outcome.result) + "\t" +
+                                      outcome.note);
         if (!options.quiet && !outcome.skipped && !outcome.explained) {
             messages.Write(path + ": result " + std::to_string(outcome.result) + ", " +
                            outcome.note);
@@ -274,7 +272,7 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
     if (stop.Asked()) {
         return 128 + stop.Signal();
     }
-    return allDone ? 0 : 1;
+    return allDone && !lines.Failed() ? 0 : 1;
 }
 
 }  // namespace KolveImport

@@ -1,8 +1,8 @@
 // kolve-import: imports usage logs into a report database.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,9 +11,15 @@
 #include "Follow.h"
 #include "ImportOptions.h"
 #include "ImportRun.h"
+#include "StandardStreams.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv, const KolveTools::StandardStreams& standard) {
     KolveImport::TuneSqlite();
+    // A reader of the result lines that went away is a write error to say,
+    // not a death between two imports.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const KolveImport::ParsedOptions parsed = KolveImport::ParseOptions(args);
     if (!parsed.options) {
@@ -28,10 +34,30 @@ int main(int argc, char** argv) {
         std::cout << "kolve-import " KOLVE_VERSION "\n";
         return 0;
     }
+    // The result lines are the run's output: nothing is imported that could
+    // not be told.
+    if (!standard.output.empty()) {
+        std::cerr << "kolve-import: cannot write the standard output: " << standard.output << "\n";
+        return 1;
+    }
+    const KolveImport::RunStreams streams{std::cout, stderr, ::isatty(STDERR_FILENO) == 1};
+    return parsed.options->follow ? KolveImport::FollowImports(*parsed.options, streams)
+                                  : KolveImport::RunImports(*parsed.options, streams);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything is opened: a closed descriptor 0, 1 or 2 would be the
+    // next file's (a log, the database, its lock file), and the result lines
+    // or the messages would be written into it.
+    const KolveTools::StandardStreams standard = KolveTools::OpenStandardStreams();
+    if (!standard.failure.empty()) {
+        std::fprintf(stderr, "kolve-import: %s\n", standard.failure.c_str());
+        return 1;
+    }
     try {
-        const KolveImport::RunStreams streams{std::cout, stderr, ::isatty(STDERR_FILENO) == 1};
-        return parsed.options->follow ? KolveImport::FollowImports(*parsed.options, streams)
-                                      : KolveImport::RunImports(*parsed.options, streams);
+        return Run(argc, argv, standard);
     } catch (const std::exception& e) {
         std::cerr << "kolve-import: " << e.what() << "\n";
         return 1;

@@ -61,17 +61,6 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
 
 }  // namespace
 
-QString StandardOutputProblem() {
-    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-    if (flags < 0) {
-        return QStringLiteral("it is closed");
-    }
-    if ((flags & O_ACCMODE) == O_RDONLY) {
-        return QStringLiteral("it is not open for writing");
-    }
-    return {};
-}
-
 PdfTarget::~PdfTarget() {
     if (folder_ >= 0) {
         if (!temporary_.isEmpty()) {

@@ -14,11 +14,6 @@
 
 namespace KolveReport {
 
-// Why standard output cannot take a PDF ("it is closed", "it is not open
-// for writing"); empty when it can. Asked before the run opens anything, as
-// a closed descriptor 1 is the next file's.
-QString StandardOutputProblem();
-
 class PdfTarget {
   public:
     explicit PdfTarget(TemporaryFiles& temporaries) : temporaries_(temporaries) {}

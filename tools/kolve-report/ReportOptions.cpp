@@ -419,10 +419,11 @@ QString UsageText() {
         "with a message saying what it needs.\n"
         "\n"
         "Exit status: 0 done, 1 printing failed (or the report does not fit in\n"
-        "memory), 2 bad options, unreadable input, an output that names an input, a\n"
-        "PDF file that cannot be written or a printer that does not exist (or none\n"
-        "to print on), 128+N ended by signal N (SIGINT, SIGTERM, SIGHUP; no\n"
-        "temporary file is left).\n");
+        "memory, or a job's request id cannot be written), 2 bad options,\n"
+        "unreadable input (--csv - on a closed standard input), an output that names\n"
+        "an input, a PDF file that cannot be written (--pdf - on a closed standard\n"
+        "output) or a printer that does not exist (or none to print on), 128+N ended\n"
+        "by signal N (SIGINT, SIGTERM, SIGHUP; no temporary file is left).\n");
 }
 
 }  // namespace KolveReport

@@ -317,9 +317,21 @@ int RunReport(const ReportOptions& o, VSFlexGrid& grid, TemporaryFiles& temporar
             try {
                 const int id = SubmitQueueJob({queue, QFile::decodeName(pdf.TemporaryPath()),
                                                JobName(o), o.copies, o.pages, paperCode});
-                std::printf("request id is %s-%d (1 file(s))\n", queue.toLocal8Bit().constData(),
-                            id);
-                std::fflush(stdout);
+                // A script takes the id from here to follow or cancel the
+                // job: losing it (a full disk, a closed pipe) is a failure.
+                errno = 0;
+                const bool written = std::printf("request id is %s-%d (1 file(s))\n",
+                                                 queue.toLocal8Bit().constData(), id) >= 0 &&
+                                     std::fflush(stdout) == 0;
+                if (!written) {
+                    const int error = errno;
+                    Say(QStringLiteral("the job was sent as %1-%2, but the standard output "
+                                       "cannot be written: %3")
+                            .arg(queue)
+                            .arg(id)
+                            .arg(QString::fromLocal8Bit(std::strerror(error))));
+                    status = kExitFailed;
+                }
             } catch (const PlatformError& e) {
                 Say(QStringLiteral("the queue %1 did not take the job: %2")
                         .arg(queue, e.Description()));

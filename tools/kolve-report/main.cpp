@@ -14,6 +14,7 @@
 #include "ReportGrid.h"
 #include "ReportOptions.h"
 #include "ReportRun.h"
+#include "StandardStreams.h"
 #include "TemporaryFiles.h"
 
 namespace {
@@ -75,13 +76,8 @@ bool HasDisplay() {
     return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv, const KolveTools::StandardStreams& standard) {
     KeepPageBuffers();
-    // Before anything is opened: a closed descriptor 1 goes to the next
-    // file opened, and --pdf - would write into that.
-    const QString standardOutput = KolveReport::StandardOutputProblem();
     // Before any thread starts: they must all leave the signals to it.
     KolveReport::TemporaryFiles temporaries;
     // A reader that went away is an error to report, not a silent death
@@ -107,9 +103,16 @@ int main(int argc, char** argv) {
         return KolveReport::kExitDone;
     }
 
-    if (options.pdfPath == "-" && !standardOutput.isEmpty()) {
+    // A closed stream has /dev/null in its place now: reading or writing it
+    // would lose the report without a word.
+    if (options.csvPath == "-" && !standard.input.empty()) {
+        std::fprintf(stderr, "kolve-report: cannot read the standard input: %s\n",
+                     standard.input.c_str());
+        return KolveReport::kExitUsage;
+    }
+    if (options.pdfPath == "-" && !standard.output.empty()) {
         std::fprintf(stderr, "kolve-report: cannot write the standard output: %s\n",
-                     standardOutput.toLocal8Bit().constData());
+                     standard.output.c_str());
         return KolveReport::kExitUsage;
     }
     if (const QString problem = KolveReport::OutputOverwritesInput(options); !problem.isEmpty()) {
@@ -158,4 +161,17 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         return GridFailed(kOutOfMemory, {}, rows.DataRows());
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything is opened: a closed descriptor 0, 1 or 2 would be the
+    // next file's, and what the run reads or writes there would go to it.
+    const KolveTools::StandardStreams standard = KolveTools::OpenStandardStreams();
+    if (!standard.failure.empty()) {
+        std::fprintf(stderr, "kolve-report: %s\n", standard.failure.c_str());
+        return KolveReport::kExitFailed;
+    }
+    return Run(argc, argv, standard);
 }
