@@ -634,3 +634,41 @@ TEST_F(ImportTools, StandardStreamsThatAreClosedOrCannotBeWritten) {
         }
     }
 }
+
+// A thread that cannot start (its stack larger than the address space left)
+// ends the run with one line of the tool's and status 1.
+TEST_F(ImportTools, AThreadThatCannotStartEndsTheRunWithOneLine) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KOLVE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KOLVE_SANITIZED)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    const std::string log = dir_ / "day.log";
+    WriteLog(log, 50);
+    Streams limited;
+    limited.limits = "ulimit -s 4000000 && ulimit -v 3000000";
+    const ToolResult r = RunToolWith(limited, "kolve-import",
+                                     Plus(ImportArgs(dir_ / "r.db", {true, "", "", 3, true}, farm_),
+                                          {"--log", log, "--init-db"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("kolve-import: cannot go on: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+    // Room for the stop thread and one worker of two: the run goes on with
+    // the one that started and says so (a worker left behind unjoined was
+    // an abort). The imports' own threads do not fit either: result 0 each.
+    const std::string other = dir_ / "other.log";
+    WriteLog(other, 50, {}, 2);
+    limited.limits = "ulimit -s 2000000 && ulimit -v 5000000";
+    const ToolResult fewer =
+        RunToolWith(limited, "kolve-import",
+                    Plus(ImportArgs(dir_ / "r2.db", {true, "", "", 3, true}, farm_),
+                         {"--init-db", "--jobs", "2", log, other}));
+    EXPECT_EQ(fewer.status, 1) << fewer.err;
+    EXPECT_NE(fewer.err.find("kolve-import: only 1 of 2 jobs could start: "), std::string::npos)
+        << fewer.err;
+    EXPECT_EQ(fewer.OutLines().size(), 2u) << fewer.out;
+}

@@ -797,6 +797,23 @@ TEST_F(ReportCommand, AReportTooLargeForMemorySaysSo) {
               QStringList{"wide.csv"});
 }
 
+// A thread that cannot start (its stack larger than the address space
+// left) before any input is read: one line and status 1, not an abort.
+TEST_F(ReportCommand, AThreadThatCannotStartEndsTheRunWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KOLVE_SANITIZED)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    WriteFile(Path("r.csv"), NumberedCsv(3));
+    const RunResult r = RunProgram(
+        "sh", {"-c", "ulimit -s 4000000 && ulimit -v 3000000 && exec \"$0\" \"$@\"",
+               QStringLiteral(KOLVE_REPORT_BIN), "--csv", Path("r.csv"), "--pdf", Path("r.pdf")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.startsWith("kolve-report: cannot go on: ")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"r.csv"});
+}
+
 // A standard stream the run needs that is closed or open the wrong way: said
 // as such before anything is read or printed, and nothing written anywhere.
 // (A closed standard input was the run's first descriptor, which --csv -

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -194,36 +195,49 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
     std::vector<std::thread> workers;
     workers.reserve(jobs);
     for (std::size_t w = 0; w < jobs; ++w) {
-        workers.emplace_back([&] {
-            std::optional<LogImporter> importer;
-            std::string failure;
-            std::size_t current = 0;
-            try {
-                importer.emplace(options, shared, shown);
-                importer->SetStopCheck([&stop] { return stop.Asked(); });
-                importer->SetLockWait(
-                    [&results, &current](bool waiting) { results.SetWaiting(current, waiting); });
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            for (std::size_t g = next++; g < groups.size(); g = next++) {
-                for (const std::size_t i : groups[g]) {
-                    current = i;
-                    if (importer) {
-                        results.Put(i, importOne(*importer, i));
-                    } else {
-                        FileOutcome outcome;
-                        outcome.note = "not imported: " + failure;
-                        results.Put(i, outcome);
+        // A thread that cannot start (a low memory limit) leaves the logs to
+        // the workers that did; with none, the run cannot go on.
+        try {
+            workers.emplace_back([&] {
+                std::optional<LogImporter> importer;
+                std::string failure;
+                std::size_t current = 0;
+                try {
+                    importer.emplace(options, shared, shown);
+                    importer->SetStopCheck([&stop] { return stop.Asked(); });
+                    importer->SetLockWait([&results, &current](bool waiting) {
+                        results.SetWaiting(current, waiting);
+                    });
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+                for (std::size_t g = next++; g < groups.size(); g = next++) {
+                    for (const std::size_t i : groups[g]) {
+                        current = i;
+                        if (importer) {
+                            results.Put(i, importOne(*importer, i));
+                        } else {
+                            FileOutcome outcome;
+                            outcome.note = "not imported: " + failure;
+                            results.Put(i, outcome);
+                        }
                     }
                 }
+                importer.reset();
+                const std::lock_guard lock(endMutex);
+                ++workersEnded;
+                ended.notify_all();
+            });
+        } catch (const std::system_error& e) {
+            if (workers.empty()) {
+                throw;
             }
-            importer.reset();
-            const std::lock_guard lock(endMutex);
-            ++workersEnded;
-            ended.notify_all();
-        });
+            messages.Write("only " + std::to_string(workers.size()) + " of " +
+                           std::to_string(jobs) + " jobs could start: " + e.what());
+            break;
+        }
     }
+    const std::size_t running = workers.size();
     // A log whose import waits for another importer when the stop comes is
     // left with nothing stored, and so are the logs its worker would take
     // after it.
@@ -245,7 +259,7 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
                 for (const std::vector<std::size_t>& group : groups) {
                     const bool itsGroup = std::find(group.begin(), group.end(), i) != group.end();
                     for (const std::size_t j : group) {
-                        if (j > i && (itsGroup || jobs == 1)) {
+                        if (j > i && (itsGroup || running == 1)) {
                             leftWaiting[j] = true;
                         }
                     }
@@ -259,8 +273,8 @@ int RunImports(const ImportOptions& options, const RunStreams& streams) {
         // nobody else holds a lock in it). A worker still blocked in a lock
         // wait holds no lock and no transaction: the process ends without it.
         std::unique_lock lock(endMutex);
-        ended.wait(lock, [&] { return workersEnded + workersWaiting >= jobs; });
-        if (workersEnded < jobs) {
+        ended.wait(lock, [&] { return workersEnded + workersWaiting >= running; });
+        if (workersEnded < running) {
             streams.out.flush();
             std::fflush(streams.err);
             std::_Exit(128 + stop.Signal());

@@ -56,10 +56,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kolve-import: %s\n", standard.failure.c_str());
         return 1;
     }
+    // Whatever ends the run (a thread that cannot start, memory, a database
+    // error) ends it with one line and a failure status.
     try {
         return Run(argc, argv, standard);
-    } catch (const std::exception& e) {
-        std::cerr << "kolve-import: " << e.what() << "\n";
+    } catch (...) {
+        KolveTools::SayUncaught("kolve-import");
         return 1;
     }
 }

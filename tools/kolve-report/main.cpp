@@ -173,5 +173,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kolve-report: %s\n", standard.failure.c_str());
         return KolveReport::kExitFailed;
     }
-    return Run(argc, argv, standard);
+    // Whatever ends the run (a thread that cannot start, memory, the
+    // libraries' own errors) ends it with one line and a failure status.
+    try {
+        return Run(argc, argv, standard);
+    } catch (const KOLVEPreview::PlatformError& e) {
+        return GridFailed(e.Number(), e.Description(), 0);
+    } catch (...) {
+        KolveTools::SayUncaught("kolve-report");
+        return KolveReport::kExitFailed;
+    }
 }

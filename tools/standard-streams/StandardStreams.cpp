@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <system_error>
 
 namespace KolveTools {
 
@@ -50,6 +54,38 @@ bool OutputFailure::Check(bool written) {
         reason_ = errno != 0 ? std::strerror(errno) : "the write failed";
     }
     return written;
+}
+
+namespace {
+
+// A library's message may hold line breaks; the run's last word is one line.
+void SayLine(const char* tool, const char* what, const char* text) noexcept {
+    std::fprintf(stderr, "%s: %s", tool, what);
+    std::size_t end = std::strlen(text);
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) {
+        --end;
+    }
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        std::fputc(c == '\n' || c == '\r' || c == '\t' ? ' ' : c, stderr);
+    }
+    std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+void SayUncaught(const char* tool) noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        SayLine(tool, "out of memory", "");
+    } catch (const std::system_error& e) {
+        SayLine(tool, "cannot go on: ", e.what());
+    } catch (const std::exception& e) {
+        SayLine(tool, "", e.what());
+    } catch (...) {
+        SayLine(tool, "the run ended on an unknown error", "");
+    }
 }
 
 }  // namespace KolveTools

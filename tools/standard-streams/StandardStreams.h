@@ -34,4 +34,9 @@ class OutputFailure {
     std::string reason_;
 };
 
+// Says on standard error, as one line "TOOL: ...", what the exception being
+// handled is; for the last catch of main. Allocates nothing, as memory may
+// be what ran out.
+void SayUncaught(const char* tool) noexcept;
+
 }  // namespace KolveTools
