@@ -277,6 +277,25 @@ TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
 
 // A whole entry that is malformed is a failure, said once: that log is
 // followed no further, the others still are, and the run still ends with 0.
+// A result line the run cannot write (a full disk): said once, the rows
+// stored all the same, and the stop is status 1, not 0.
+TEST_P(Follow, AResultLineThatCannotBeWrittenFailsTheRun) {
+    const Log a(dir_ / "a.log", 100, 26);
+    const std::string live = logs_ + "/usage.log";
+    Append(live, a.Span(0, 50));
+    Running run(Args(db_, {"--follow", logs_}), dir_.Path(), /*outputFull=*/true);
+    ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 50)), run));
+    Append(live, a.Span(50, 100));
+    ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 100)), run));
+    const ToolResult r = run.Stop(SIGTERM);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string said =
+        "kolve-import: cannot write the standard output: No space left on device\n";
+    const std::size_t first = r.err.find(said);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said, first + 1), std::string::npos) << r.err;
+}
+
 TEST_P(Follow, ABadEntryEndsThatLogOnly) {
     const Log a(dir_ / "a.log", 400, 24);
     const Log b(dir_ / "b.log", 400, 25);

@@ -175,7 +175,7 @@ std::string ToolResult::LastOutLine() const {
     return lines.empty() ? "" : lines.back();
 }
 
-Running::Running(const std::vector<std::string>& args, const std::string& folder)
+Running::Running(const std::vector<std::string>& args, const std::string& folder, bool outputFull)
     : out_(folder + "/running.out"), err_(folder + "/running.err") {
     std::vector<std::string> argv{ToolPath("kolve-import").string()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -193,7 +193,8 @@ Running::Running(const std::vector<std::string>& args, const std::string& folder
         }
         pointers.push_back(nullptr);
         const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int o = outputFull ? ::open("/dev/full", O_WRONLY)
+                                 : ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || o < 0 || e < 0) {
             _exit(127);

@@ -66,10 +66,12 @@ ToolResult RunToolWithin(std::chrono::milliseconds limit, const std::string& nam
 // wrote there. Status -1 when script(1) is not available.
 ToolResult RunToolOnTerminal(const std::string& name, const std::vector<std::string>& args);
 
-// A kolve-import run in the background, its output in files in folder.
+// A kolve-import run in the background, its output in files in folder (or
+// standard output on /dev/full).
 class Running {
   public:
-    Running(const std::vector<std::string>& args, const std::string& folder);
+    Running(const std::vector<std::string>& args, const std::string& folder,
+            bool outputFull = false);
     ~Running();
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
