@@ -39,6 +39,20 @@ std::string Prepare(int fd, int mode, std::string& failure) {
     return "it is closed";
 }
 
+// A library's message may hold line breaks; the run's last word is one line.
+void SayLine(const char* tool, const char* what, const char* text) noexcept {
+    std::fprintf(stderr, "%s: %s", tool, what);
+    std::size_t end = std::strlen(text);
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) {
+        --end;
+    }
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        std::fputc(c == '\n' || c == '\r' || c == '\t' ? ' ' : c, stderr);
+    }
+    std::fputc('\n', stderr);
+}
+
 }  // namespace
 
 StandardStreams OpenStandardStreams() {
@@ -55,24 +69,6 @@ bool OutputFailure::Check(bool written) {
     }
     return written;
 }
-
-namespace {
-
-// A library's message may hold line breaks; the run's last word is one line.
-void SayLine(const char* tool, const char* what, const char* text) noexcept {
-    std::fprintf(stderr, "%s: %s", tool, what);
-    std::size_t end = std::strlen(text);
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) {
-        --end;
-    }
-    for (std::size_t i = 0; i < end; ++i) {
-        const char c = text[i];
-        std::fputc(c == '\n' || c == '\r' || c == '\t' ? ' ' : c, stderr);
-    }
-    std::fputc('\n', stderr);
-}
-
-}  // namespace
 
 void SayUncaught(const char* tool) noexcept {
     try {
