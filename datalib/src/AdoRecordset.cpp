@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Backend.h"
+#include "TextBytes.h"
 
 namespace Zorvat::Application::Data {
 
@@ -68,6 +69,32 @@ class AdoRecordset::Cursor {
 namespace {
 const std::string kNoTable;
 const std::vector<std::string> kNoColumns;
+
+[[noreturn, gnu::noinline, gnu::cold]] void RefuseValue(const AdoRecordset::Cursor& cursor,
+                                                        std::size_t column, const char* problem) {
+    throw DataError("the value of column \"" + cursor.Table().columns[column] + "\" " + problem);
+}
+
+// Sets a column of the cursor's row. Local to this file so that AddRow's
+// loop keeps it inline (a member would be called through the PLT).
+[[gnu::always_inline]] inline void StoreValue(AdoRecordset::Cursor& cursor, int column,
+                                              std::string_view value) {
+    RowValues& row = cursor.Row();
+    const auto at = static_cast<std::size_t>(column);
+    std::string& text = row.text[at];
+    // The text the column already holds passed the checks when it was set.
+    if (text.size() != value.size() || !SameBytes(text.data(), value.data(), value.size())) {
+        if (!PlainAscii(value)) {
+            if (const char* problem = TextProblem(value)) {
+                RefuseValue(cursor, at, problem);
+            }
+        }
+        text.clear();
+        text.append(value);
+        ++row.version[at];
+    }
+    row.isSet[at] = 1;
+}
 }  // namespace
 
 FieldRef& FieldRef::operator=(std::string_view value) {
@@ -154,21 +181,7 @@ void AdoRecordset::setField(int column, std::string_view value) {
 }
 
 void AdoRecordset::setValue(int column, std::string_view value) {
-    RowValues& row = cursor_->Row();
-    const auto at = static_cast<std::size_t>(column);
-    std::string& text = row.text[at];
-    // The text the column already holds passed the checks when it was set.
-    if (text.size() != value.size() ||
-        (!value.empty() && std::memcmp(text.data(), value.data(), value.size()) != 0)) {
-        if (const char* problem = TextProblem(value)) {
-            throw DataError("the value of column \"" + cursor_->Table().columns[at] + "\" " +
-                            problem);
-        }
-        text.clear();
-        text.append(value);
-        ++row.version[at];
-    }
-    row.isSet[at] = 1;
+    StoreValue(*cursor_, column, value);
 }
 
 bool AdoRecordset::Update() {
@@ -195,7 +208,7 @@ std::vector<int> AdoRecordset::ColumnPositions(Values<std::string_view> names) {
 }
 
 bool AdoRecordset::AddRow(Values<int> columns, Values<std::string_view> values) {
-    if (!IsRecordsetStateOpened()) {
+    if (!cursor_ || !cursor_->Writer().IsAttached()) {
         throw DataError("the record set is not open");
     }
     const std::size_t count = cursor_->Table().columns.size();
@@ -216,7 +229,7 @@ bool AdoRecordset::AddRow(Values<int> columns, Values<std::string_view> values) 
     row.Reset(count);
     try {
         for (std::size_t i = 0; i < values.size(); ++i) {
-            setValue(columns[i], values[i]);
+            StoreValue(*cursor_, columns[i], values[i]);
         }
     } catch (...) {
         row.Reset(count);

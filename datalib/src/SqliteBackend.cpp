@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "TextBytes.h"
+
 namespace Zorvat::Application::Data {
 namespace {
 
@@ -257,22 +259,36 @@ class SqliteRowWriter final : public RowWriter {
 
     // A copy of the row's values until they are handed over.
     void Keep(const RowValues& row) {
-        if (row.isSet != groupColumns_) {
+        const bool newShape = row.isSet != groupColumns_;
+        if (newShape) {
             // Rows of another shape wait until those handed over are in.
             Flush();
         }
         backend_->BeforeRow(target_.staged);
-        if (row.isSet != groupColumns_) {
+        if (newShape) {
             groupColumns_ = row.isSet;
-            perRow_ = static_cast<std::size_t>(
-                std::count(groupColumns_.begin(), groupColumns_.end(), char{1}));
+            setColumns_.clear();
+            for (std::size_t i = 0; i < groupColumns_.size(); ++i) {
+                if (groupColumns_[i]) {
+                    setColumns_.push_back(i);
+                }
+            }
+            perRow_ = setColumns_.size();
             group_.reset();
         }
-        for (std::size_t i = 0; i < row.text.size(); ++i) {
-            if (row.isSet[i]) {
-                kept_.spans.push_back({kept_.text.size(), row.text[i].size()});
-                kept_.text += row.text[i];
-            }
+        // The row's values in one growth of the kept text, each copied in place.
+        std::size_t bytes = 0;
+        for (std::size_t i : setColumns_) {
+            bytes += row.text[i].size();
+        }
+        std::size_t at = kept_.text.size();
+        kept_.text.resize(at + bytes);
+        char* out = kept_.text.data();
+        for (std::size_t i : setColumns_) {
+            const std::string& value = row.text[i];
+            kept_.spans.push_back({at, value.size()});
+            CopyBytes(out + at, value.data(), value.size());
+            at += value.size();
         }
         if (++kept_.rows == kHandRows && perRow_ > 0) {
             if (std::string failure = Hand(); !failure.empty()) {
@@ -371,7 +387,8 @@ class SqliteRowWriter final : public RowWriter {
     std::vector<char> columns_;
     std::vector<Bound> bound_;
     // Rows kept until they are handed to the inserter.
-    SqliteStatement group_;  // kGroupRows rows, for groupColumns_
+    SqliteStatement group_;                // kGroupRows rows, for groupColumns_
+    std::vector<std::size_t> setColumns_;  // the columns groupColumns_ sets
     std::vector<char> groupColumns_;
     KeptRows kept_;
     std::size_t perRow_ = 0;  // set columns of groupColumns_

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
@@ -275,6 +276,59 @@ TEST_P(RecordsetTest, AddRowStoresWhatFieldsStoreAndChecksTheSame) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ((std::array<Value, 3>{stored[i][0], stored[i][1], stored[i][2]}), expected[i]);
     }
+}
+
+// A value set after another is compared, checked and kept in words: one that
+// differs from the column's text only in its last or first byte, or only in
+// its length, is stored as given, and a bad byte at the end of an
+// equal-length value is refused, at every length around a word's.
+TEST_P(RecordsetTest, AddRowSeesEveryByteOfAValueSetAfterAnother) {
+    std::vector<std::string> stored;
+    std::vector<std::string> expected;
+    {
+        TestConnection connection(Db());
+        ASSERT_TRUE(connection.Open());
+        AdoRecordset rs(connection);
+        ASSERT_TRUE(rs.Open("SELECT * FROM tblList_Hits_Summary"));
+        const std::vector<int> columns =
+            rs.ColumnPositions(std::vector<std::string_view>{"SiteName", "List URL"});
+        int n = 0;
+        auto add = [&](const std::string& value) {
+            char key[8];
+            std::snprintf(key, sizeof key, "%05d", n++);
+            rs.AddRow(columns, std::vector<std::string_view>{key, value});
+            expected.push_back(value);
+        };
+        for (std::size_t size : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 63, 64, 65, 80}) {
+            SCOPED_TRACE(size);
+            std::string base;
+            for (std::size_t i = 0; i < size; ++i) {
+                base += static_cast<char>('a' + i % 26);
+            }
+            std::string last = base, first = base;
+            last.back() = '#';
+            first.front() = '#';
+            add(base);
+            add(last);
+            add(first);
+            add(base + "z");
+            add(base.substr(0, size - 1));
+            add(base);
+            for (char bad : {'\xFF', '\xC3', '\0'}) {
+                std::string refused = base;
+                refused.back() = bad;
+                EXPECT_THROW(rs.AddRow(columns, std::vector<std::string_view>{"x", refused}),
+                             DataError);
+            }
+            // Not ASCII, yet text: the word check hands it to the full one.
+            add(base.substr(0, size - 1) + "\xC3\xA9");
+        }
+    }
+    for (auto& row : Db().Rows("SELECT \"List URL\" FROM \"tblList_Hits_Summary\" "
+                               "ORDER BY \"SiteName\"")) {
+        stored.push_back(row.at(0).value_or("<NULL>"));
+    }
+    EXPECT_EQ(stored, expected);
 }
 
 // A row the database refuses raises (at once, or on a server once for its
