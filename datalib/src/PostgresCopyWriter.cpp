@@ -5,6 +5,7 @@
 
 #include "PostgresBackend.h"
 #include "SqlText.h"
+#include "TextBytes.h"
 
 namespace Zorvat::Application::Data {
 namespace {
@@ -66,8 +67,10 @@ void PostgresCopyWriter::Write(const RowValues& row) {
     }
     // A COPY needs a column: a row with none set is sent as NULLs in all.
     const bool none = std::find(row.isSet.begin(), row.isSet.end(), 1) == row.isSet.end();
+    const bool sameShape = !none && columns_.size() == row.isSet.size() &&
+                           SameBytes(columns_.data(), row.isSet.data(), columns_.size());
     if (copySql_.empty() ||
-        (none ? columns_ != std::vector<char>(row.isSet.size(), 1) : columns_ != row.isSet)) {
+        (none ? columns_ != std::vector<char>(row.isSet.size(), 1) : !sameShape)) {
         UseColumns(none ? std::vector<char>(row.isSet.size(), 1) : row.isSet);
     }
     // Rows that follow a batch still being stored wait in the buffer; the

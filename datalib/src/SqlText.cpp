@@ -54,6 +54,8 @@ char* EscapeCopyValue(char* out, std::string_view value) {
     const char* data = value.data();
     const std::size_t size = value.size();
     std::size_t i = 0;
+    // How many bytes before out are the bytes before i, as they were.
+    std::size_t copied = 0;
     while (std::endian::native == std::endian::little && i + 8 <= size) {
         std::uint64_t word;
         std::memcpy(&word, data + i, 8);
@@ -62,13 +64,27 @@ char* EscapeCopyValue(char* out, std::string_view value) {
         if (flagged == 0) {
             out += 8;
             i += 8;
+            copied += 8;
             continue;
         }
         // The lowest flagged byte is the first one that may need escaping
         // (a borrow only runs upwards from a byte that is flagged itself).
         const auto clean = static_cast<std::size_t>(std::countr_zero(flagged) / 8);
-        out = EscapeByte(out + clean, data[i + clean]);
+        char* const at = out + clean;
+        out = EscapeByte(at, data[i + clean]);
+        copied = out == at + 1 ? copied + clean + 1 : 0;
         i += clean + 1;
+    }
+    // The tail as the value's last word, over bytes already copied as they
+    // were, when none of its own bytes may need escaping.
+    const std::size_t rest = size - i;
+    if (std::endian::native == std::endian::little && rest > 0 && copied >= 8 - rest) {
+        std::uint64_t word;
+        std::memcpy(&word, data + size - 8, 8);
+        if ((MayNeedEscape(word) >> (8 * (8 - rest))) == 0) {
+            std::memcpy(out + rest - 8, &word, 8);
+            return out + rest;
+        }
     }
     for (; i < size; ++i) {
         out = EscapeByte(out, data[i]);

@@ -259,7 +259,9 @@ class SqliteRowWriter final : public RowWriter {
 
     // A copy of the row's values until they are handed over.
     void Keep(const RowValues& row) {
-        const bool newShape = row.isSet != groupColumns_;
+        const bool newShape =
+            row.isSet.size() != groupColumns_.size() ||
+            !SameBytes(row.isSet.data(), groupColumns_.data(), groupColumns_.size());
         if (newShape) {
             // Rows of another shape wait until those handed over are in.
             Flush();

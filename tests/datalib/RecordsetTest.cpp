@@ -278,10 +278,11 @@ TEST_P(RecordsetTest, AddRowStoresWhatFieldsStoreAndChecksTheSame) {
     }
 }
 
-// A value set after another is compared, checked and kept in words: one that
-// differs from the column's text only in its last or first byte, or only in
-// its length, is stored as given, and a bad byte at the end of an
-// equal-length value is refused, at every length around a word's.
+// A value set after another is compared, checked, kept and escaped in words:
+// one that differs from the column's text only in its last or first byte, or
+// only in its length, or holds a byte the server's text escapes, is stored as
+// given, and a bad byte at the end of an equal-length value is refused, at
+// every length around a word's.
 TEST_P(RecordsetTest, AddRowSeesEveryByteOfAValueSetAfterAnother) {
     std::vector<std::string> stored;
     std::vector<std::string> expected;
@@ -313,6 +314,15 @@ TEST_P(RecordsetTest, AddRowSeesEveryByteOfAValueSetAfterAnother) {
             add(first);
             add(base + "z");
             add(base.substr(0, size - 1));
+            // Bytes a server's COPY text escapes, last and inside.
+            for (char special : {'\\', '\t', '\n', '\r', '\x01'}) {
+                std::string escaped = base;
+                escaped.back() = special;
+                add(escaped);
+                escaped = base;
+                escaped[size / 2] = special;
+                add(escaped);
+            }
             add(base);
             for (char bad : {'\xFF', '\xC3', '\0'}) {
                 std::string refused = base;
