@@ -990,6 +990,11 @@ SqliteBackend::Target SqliteBackend::WriteTarget(const TableInfo& table) {
             return direct;
         }
         stageAttached_ = true;
+        // The copy under the turn walks the stage page by page: with the
+        // largest pages it reads the fewest. Set before the stage's first
+        // table; a refusal only costs speed.
+        const std::string pageSize = std::string("PRAGMA ") + kStageDatabase + ".page_size=65536";
+        sqlite3_exec(db_.get(), pageSize.c_str(), nullptr, nullptr, nullptr);
     }
     Stage stage;
     stage.table = table.name;
