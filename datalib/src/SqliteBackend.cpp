@@ -445,8 +445,9 @@ bool SqliteBackend::Open(bool createMissing) {
     const bool newFile =
         createMissing && (::stat(path_.c_str(), &before) != 0 || before.st_size == 0);
     if (newFile) {
-        // Larger pages: fewer of them to write for the same rows.
-        sqlite3_exec(raw, "PRAGMA page_size=16384", nullptr, nullptr, nullptr);
+        // The largest pages: the fewest to write, split and journal for the
+        // same rows, which shortens every commit (and a shared turn).
+        sqlite3_exec(raw, "PRAGMA page_size=65536", nullptr, nullptr, nullptr);
     }
     {
         sqlite3_stmt* raw_statement = nullptr;

@@ -157,8 +157,11 @@ TEST_P(SharedTurnTest, LargeBatchesBesideAKeyedTableAndOneLostWhole) {
               (Rows{{"12000", "12000", std::to_string(11999 * 12000 / 2)}}));
     EXPECT_EQ(connection.Query("SELECT count(*) FROM keyed"), (Rows{{"8"}}));
 
+    // Room for 640 KiB more, whatever the file's page size.
     const std::string pages = connection.Query("PRAGMA page_count").at(0).at(0).value();
-    connection.Query("PRAGMA max_page_count = " + std::to_string(std::stoi(pages) + 40));
+    const std::string pageSize = connection.Query("PRAGMA page_size").at(0).at(0).value();
+    connection.Query("PRAGMA max_page_count = " +
+                     std::to_string(std::stoi(pages) + 655360 / std::stoi(pageSize)));
     AdoRecordset rs(connection);
     ASSERT_TRUE(rs.Open("SELECT * FROM t"));
     // The first hand-over of 1,024 rows cannot be stored; the failure is
