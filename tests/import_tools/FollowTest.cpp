@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "LogTail.h"
 #include "RotatedName.h"
 #include "ToolRunner.h"
 
@@ -385,6 +386,48 @@ TEST_P(Follow, TheFolderGoneEndsTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Follow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
+
+// A bad entry the import met is taken for one still being written, or not,
+// from its code and what the file holds at its start now: the import saw at
+// least as much as there was before it, maybe more, so the entry may be whole
+// by now (the case a size taken before the import got wrong).
+TEST(FollowCutEntries, AnEntryStillBeingWrittenOrWholeSinceIsNotAFailure) {
+    TempFolder dir("follow-cut");
+    const Log source(dir / "source.log", 2, 3);
+    const std::string first = source.Span(0, 1);
+    const std::string entry = source.Span(1, 2);
+    auto changed = [&](std::size_t at, char to) {
+        std::string bytes = entry;
+        bytes[at] = to;
+        return bytes;
+    };
+    const std::int32_t kTooLong = -10, kNoCr = -11, kNoLf = -12, kMismatch = -13;
+    const struct {
+        const char* what;
+        std::string written;  // of the entry after the first
+        std::int32_t result;
+        bool cut;
+    } cases[] = {
+        {"part of the header", entry.substr(0, 20), kMismatch, true},
+        {"the header", entry.substr(0, 36), kMismatch, true},
+        {"the header and CR", entry.substr(0, 37), kNoLf, true},
+        {"half of it", entry.substr(0, entry.size() / 2), kMismatch, true},
+        {"all of it, since the import", entry, kMismatch, true},
+        {"all of it, its LF read before", entry, kNoLf, true},
+        {"lengths that disagree", changed(6, char(entry[6] + 1)), kMismatch, false},
+        {"no CR", changed(36, 'x'), kNoCr, false},
+        {"no LF", changed(37, 'x'), kNoLf, false},
+        {"no LF, read as a mismatch", changed(37, 'x'), kMismatch, false},
+        {"too long", entry, kTooLong, false},
+        {"nothing at all", "", kMismatch, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / "usage.log";
+        fs::remove(path);
+        Append(path, first + c.written);
+        EXPECT_EQ(KolveImport::EntryCutShort(path, first.size(), c.result), c.cut) << c.what;
+    }
+}
 
 // The names a rotation gives a followed log, and names it does not.
 TEST(FollowRotatedNames, NumberedAndDatedSuffixesOfAFollowedName) {

@@ -216,7 +216,7 @@ class Follower {
             return;
         }
         if (size > 0 && !log.abandoned) {
-            ImportOne(path, log, static_cast<std::uint64_t>(size));
+            ImportOne(path, log);
         }
         if (log.once && !log.due) {
             logs_.erase(it);  // imported to its end, or failed for good
@@ -251,8 +251,7 @@ class Follower {
         }
     }
 
-    // sizeBefore: the log's size before the import, which saw at least as much.
-    void ImportOne(const std::string& path, FollowedLog& log, std::uint64_t sizeBefore) {
+    void ImportOne(const std::string& path, FollowedLog& log) {
         FileOutcome outcome;
         try {
             outcome = importer_.Import(path, fs::path(path).filename().string(), log.once);
@@ -265,7 +264,7 @@ class Follower {
             return;  // not a log of this run's: nothing is said of it
         }
         const DUVEzo::ParseResult result = DUVEzo::ToParseResult(outcome.result);
-        if (DUVEzo::IsBadEntry(result) && EntryCutShort(path, outcome.badEntryAt, sizeBefore)) {
+        if (DUVEzo::IsBadEntry(result) && EntryCutShort(path, outcome.badEntryAt, outcome.result)) {
             // Not a failure while the log is written: taken once whole (the
             // write that ends it, or came since, brings the import back).
             outcome.result = kDone;

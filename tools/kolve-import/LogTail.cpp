@@ -6,6 +6,7 @@
 #include <array>
 
 #include "UsageLogFormat.h"
+#include "UsageLogReader.h"
 
 namespace KolveImport {
 namespace {
@@ -18,31 +19,35 @@ std::uint32_t U16(const unsigned char* p) {
 
 }  // namespace
 
-bool EntryCutShort(const std::string& path, std::uint64_t offset, std::uint64_t end) {
-    if (end <= offset) {
+bool EntryCutShort(const std::string& path, std::uint64_t offset, std::int32_t result) {
+    // Too long or without its carriage return: the bytes that say so were
+    // there to be read, so the entry is malformed.
+    if (result != DUVEzo::UsageLogReader::kNoLineFeed &&
+        result != DUVEzo::UsageLogReader::kLengthMismatch) {
         return false;
-    }
-    const std::uint64_t left = end - offset;
-    if (left <= Format::kLineFeedAt) {
-        return true;  // the header or its CR LF still to come
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    std::array<unsigned char, Format::kHeaderSize> header{};
-    bool cut = false;
-    if (::pread(fd, header.data(), header.size(), static_cast<off_t>(offset)) ==
-        static_cast<ssize_t>(header.size())) {
-        std::uint32_t length = Format::kMinEntryLength;
-        for (const std::size_t at : Format::kStringLengthAt) {
-            length += U16(header.data() + at);
-        }
-        cut = length <= Format::kMaxEntryLength &&
-              U16(header.data() + Format::kTotalLengthAt) == length && left < length;
-    }
+    std::array<unsigned char, Format::kLineFeedAt + 1> start{};
+    const ssize_t got = ::pread(fd, start.data(), start.size(), static_cast<off_t>(offset));
     ::close(fd);
-    return cut;
+    if (got <= 0) {
+        return false;  // the log was cut back or replaced
+    }
+    const auto have = static_cast<std::size_t>(got);
+    if (have < Format::kHeaderSize) {
+        return true;  // the header still to come
+    }
+    std::uint32_t length = Format::kMinEntryLength;
+    for (const std::size_t at : Format::kStringLengthAt) {
+        length += U16(start.data() + at);
+    }
+    return length <= Format::kMaxEntryLength &&
+           U16(start.data() + Format::kTotalLengthAt) == length &&
+           (have <= Format::kCarriageReturnAt || start[Format::kCarriageReturnAt] == 13) &&
+           (have <= Format::kLineFeedAt || start[Format::kLineFeedAt] == 10);
 }
 
 }  // namespace KolveImport

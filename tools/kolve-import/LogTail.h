@@ -1,5 +1,5 @@
-// Whether a log's entry was cut short by the end of the file as it stood:
-// the entry its writer had not finished when the log was read.
+// Whether a bad entry an import met is one its writer had not finished when
+// the log was read.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,13 @@
 
 namespace KolveImport {
 
-// True when the entry at offset does not lie whole within the log's first
-// end bytes: too few for its header and CR LF, or fewer than its header
-// declares. False when it does, when its declared lengths disagree or
-// exceed the limit (malformed, whatever follows), or it cannot be read.
-bool EntryCutShort(const std::string& path, std::uint64_t offset, std::uint64_t end);
+// For an import's result -10..-13 at offset: true when the file ended inside
+// the entry as the import read it, judged from the code and the entry as the
+// file holds it now (the import saw at least as much of the log as was there
+// before it, maybe more, so no size is assumed): its header or its CR LF still
+// to come, or a header whose lengths agree, within the limit, with its CR LF
+// in place (the rest to come, or come since). False for a malformed entry,
+// whatever follows it, and when nothing can be read at offset.
+bool EntryCutShort(const std::string& path, std::uint64_t offset, std::int32_t result);
 
 }  // namespace KolveImport
