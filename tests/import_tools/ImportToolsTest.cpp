@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 
+#include "Sanitizers.h"
 #include "ToolRunner.h"
 
 namespace fs = std::filesystem;
@@ -638,14 +639,9 @@ TEST_F(ImportTools, StandardStreamsThatAreClosedOrCannotBeWritten) {
 // A thread that cannot start (its stack larger than the address space left)
 // ends the run with one line of the tool's and status 1.
 TEST_F(ImportTools, AThreadThatCannotStartEndsTheRunWithOneLine) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KOLVE_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KOLVE_SANITIZED)
-    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
-#endif
+    if (kolve_test::kSanitized) {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    }
     const std::string log = dir_ / "day.log";
     WriteLog(log, 50);
     Streams limited;

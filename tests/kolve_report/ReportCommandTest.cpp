@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "Sanitizers.h"
+
 namespace {
 
 struct RunResult {
@@ -774,14 +776,9 @@ TEST_F(ReportCommand, PdfGoesWhereItsNameLeads) {
 // run with a message and status 1. A wide row makes every later row's block
 // of cells take 4 MB, so a limit of the address space stops the grid early.
 TEST_F(ReportCommand, AReportTooLargeForMemorySaysSo) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KOLVE_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KOLVE_SANITIZED)
-    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
-#endif
+    if (kolve_test::kSanitized) {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    }
     QByteArray csv = "a\n" + QByteArray(1'000'000, ',') + "\n";
     for (int i = 0; i < 200; ++i) {
         csv += "x\n";
@@ -800,9 +797,9 @@ TEST_F(ReportCommand, AReportTooLargeForMemorySaysSo) {
 // A thread that cannot start (its stack larger than the address space
 // left) before any input is read: one line and status 1, not an abort.
 TEST_F(ReportCommand, AThreadThatCannotStartEndsTheRunWithOneLine) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KOLVE_SANITIZED)
-    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
-#endif
+    if (kolve_test::kSanitized) {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    }
     WriteFile(Path("r.csv"), NumberedCsv(3));
     const RunResult r = RunProgram(
         "sh", {"-c", "ulimit -s 4000000 && ulimit -v 3000000 && exec \"$0\" \"$@\"",
