@@ -1,9 +1,5 @@
 #include "SqlText.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
 #include "Zorvat/Application/Data.h"
 
 namespace Zorvat::Application::Data {

@@ -15,6 +15,12 @@ inline std::uint64_t Word(const char* p) {
     std::memcpy(&w, p, 8);
     return w;
 }
+// True when none of a word's eight bytes has its top bit set or is zero.
+inline bool PlainWord(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    return ((w | ((w - kOnes) & ~w)) & kHighs) == 0;
+}
 inline std::uint32_t Half(const char* p) {
     std::uint32_t w;
     std::memcpy(&w, p, 4);
@@ -73,18 +79,16 @@ inline void CopyBytes(char* dst, const char* src, std::size_t n) {
 // True when every byte is ASCII and none is NUL: such a text passes every
 // check a stored text must pass, and most values are such texts.
 inline bool PlainAscii(std::string_view text) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    auto plain = [](std::uint64_t w) { return ((w | ((w - kOnes) & ~w)) & kHighs) == 0; };
+    using detail::PlainWord;
     const char* p = text.data();
     const std::size_t n = text.size();
     if (n >= 8) {
         for (std::size_t i = 0; i + 8 < n; i += 8) {
-            if (!plain(detail::Word(p + i))) {
+            if (!PlainWord(detail::Word(p + i))) {
                 return false;
             }
         }
-        return plain(detail::Word(p + n - 8));
+        return PlainWord(detail::Word(p + n - 8));
     }
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Backend.h"
+#include "TextBytes.h"
 
 namespace Zorvat::Application::Data {
 namespace {
@@ -65,15 +66,9 @@ std::string QuoteIdentifier(std::string_view name) {
 const char* TextProblem(std::string_view value) {
     // Most values are plain ASCII: pass them eight bytes at a time while no
     // byte has its top bit set and none is zero.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     std::size_t i = 0;
-    for (; i + 8 <= value.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, value.data() + i, 8);
-        if (((word | ((word - kOnes) & ~word)) & kHighs) != 0) {
-            break;
-        }
+    while (i + 8 <= value.size() && detail::PlainWord(detail::Word(value.data() + i))) {
+        i += 8;
     }
     while (i < value.size()) {
         auto c = static_cast<std::uint8_t>(value[i]);
