@@ -163,7 +163,8 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
     RowSessionReady();
     auto show = [this](std::string_view text) { Show(text); };
 
-    UsageLogReader reader;
+    WalkerOwned<UsageLogReader> ownReader;
+    UsageLogReader& reader = ownReader.value;
     const std::int32_t opened = reader.OpenLog(filePath);
     if (opened != UsageLogReader::kOpened) {
         return opened;
@@ -265,16 +266,19 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
         const bool visits = ReportName == "List Visits";
         records->Open(visits ? kVisitsTable.Query : kHitsSummaryTable.Query);
 
-        const LowerCaser lower;
+        const WalkerOwned<LowerCaser> ownLower;
+        const LowerCaser& lower = ownLower.value;
         const platform::FarmTopology farm = OpenFarm(FarmFilePath(farmFile), webURL);
         const VirtualServerInfo site = ResolveSite(webURL, farm);
         std::string siteAddress = webURL;
         if (siteAddress.empty() || siteAddress.back() != '/') {
             siteAddress += '/';
         }
-        BindingAddresses bindings(site, siteAddress, farm.ComputerName(), lower);
-        RowFilter filter(ReportName, request.Type, webURL, request.ListName, request.RootFolderName,
-                         request.date, bindings, lower);
+        WalkerOwned<BindingAddresses> ownBindings(site, siteAddress, farm.ComputerName(), lower);
+        WalkerOwned<RowFilter> ownFilter(ReportName, request.Type, webURL, request.ListName,
+                                         request.RootFolderName, request.date, ownBindings.value,
+                                         lower);
+        RowFilter& filter = ownFilter.value;
         const ReportTable& table = filter.Table();
 
         // The log is walked on a thread of its own while this one stores

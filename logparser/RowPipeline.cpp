@@ -130,6 +130,7 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
         EntryDecoder decoder;
         std::uint64_t lastRowEnd = 0;
         std::uint64_t chunkStart = 0;
+        std::size_t chunkRows = 0;
         // Rows until the next batch's end.
         std::size_t batchLeft = plan.batchRows;
         for (;;) {
@@ -144,6 +145,7 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
             if (const RowValues* row = plan.filter.Test(decoder.Decode(entry))) {
                 lastRowEnd = reader.Position();
                 chunk.AddRow(*row, lastRowEnd);
+                ++chunkRows;
                 if (--batchLeft == 0) {
                     batchLeft = plan.batchRows;
                     digestAt(lastRowEnd);
@@ -152,7 +154,7 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
                     reader.KeepDigestAt(lastRowEnd);
                 }
             }
-            if (entries - chunkStart >= kChunkEntries || chunk.Rows() >= kChunkRows) {
+            if (entries - chunkStart >= kChunkEntries || chunkRows >= kChunkRows) {
                 chunk.entries = entries;
                 chunk.position = reader.Position();
                 if (!queue.Push(std::move(chunk))) {
@@ -161,6 +163,7 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue) {
                 chunk = queue.TakeEmpty();
                 chunk.columns = plan.columns;
                 chunkStart = entries;
+                chunkRows = 0;
             }
         }
         if (batchLeft != plan.batchRows) {

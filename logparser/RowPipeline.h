@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DUVEzo/ContentHash.h"
@@ -85,6 +86,16 @@ class RowQueue {
     std::size_t queuedRows_ = 0;
     bool lastQueued_ = false;
     bool stopped_ = false;
+};
+
+// What the walker reads or writes at every entry, kept on cache lines of its
+// own: the storing thread's locals beside it on the same stack would
+// otherwise make every write a trip of the line between two cores.
+template <typename T>
+struct alignas(64) WalkerOwned {
+    template <typename... Args>
+    explicit WalkerOwned(Args&&... args) : value(std::forward<Args>(args)...) {}
+    T value;
 };
 
 struct WalkPlan {
