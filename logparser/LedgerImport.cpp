@@ -124,6 +124,9 @@ std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSe
                 ledger->Latest(*key, request.filePath, size, /*anyDate=*/true);
             if (!began || began->nextOffset >= size) {
                 lastImport.nothingUnfinished = true;
+                if (began && began->date != request.date) {
+                    lastImport.date = began->date;
+                }
                 return kDone;
             }
             if (began->date != request.date) {

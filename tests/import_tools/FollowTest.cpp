@@ -276,6 +276,60 @@ TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
     }
 }
 
+// A run started on a later day (a reboot before the rotation) goes on with
+// the live log under the date its import began with: under the new date the
+// whole log would be a new import, its rows twice. Grown while stopped or
+// not, and written to after the start.
+TEST_P(Follow, ARestartOnALaterDayGoesOnWithTheDateTheLogBeganWith) {
+    const Log a(dir_ / "a.log", 60, 31);
+    const Log fresh(dir_ / "fresh.log", 10, 32);
+    const std::string live = logs_ + "/usage.log";
+    int round = 0;
+    for (const bool grown : {true, false}) {
+        SCOPED_TRACE(grown ? "grown while stopped" : "not grown");
+        if (pg_) {
+            pg_->Execute("DROP TABLE IF EXISTS \"tblList_Accessed_Items\", kolve_imported_logs");
+        } else {
+            db_ = dir_ / ("later" + std::to_string(++round) + ".db");
+        }
+        fs::remove_all(logs_);
+        fs::create_directory(logs_);
+        Append(live, a.Span(0, 20));
+        Running first(Args(db_, {"--follow", logs_}), dir_.Path());
+        ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 20)), first));
+        ToolResult r = first.Stop(SIGTERM);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::uint64_t said = r.RowsSaid();
+        if (grown) {
+            Append(live, a.Span(20, 40));
+        }
+
+        Running next(Args(db_, {"--follow", logs_}, "2026-12-23"), dir_.Path());
+        ASSERT_TRUE(Reaches(CleanCount(a.Span(0, grown ? 40 : 20)), next));
+        Append(live, a.Span(grown ? 40 : 20, 60));
+        ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 60)), next));
+        // A log that begins in this run has the run's date.
+        Append(logs_ + "/usage2.log", fresh.bytes);
+        const std::vector<std::string> clean = Clean({live, logs_ + "/usage2.log"});
+        ASSERT_TRUE(Reaches(clean.size(), next));
+        r = next.Stop(SIGTERM);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Rows(), clean);
+        said += r.RowsSaid();
+        EXPECT_EQ(said, clean.size());
+        EXPECT_NE(r.err.find(grown ? "goes in with the date 2026-12-22"
+                                   : "followed with the date 2026-12-22"),
+                  std::string::npos)
+            << r.err;
+        const std::string dated =
+            "SELECT count(*) FROM \"tblList_Accessed_Items\" WHERE \"Accessed Date\" = "
+            "'2026-12-23'";
+        const std::string newDated =
+            pg_ ? pg_->Query(dated).at(0).at(0).value_or("") : SqliteColumn(db_, dated).at(0);
+        EXPECT_EQ(newDated, std::to_string(Clean({logs_ + "/usage2.log"}).size()));
+    }
+}
+
 // A whole entry that is malformed is a failure, said once: that log is
 // followed no further, the others still are, and the run still ends with 0.
 // A result line the run cannot write (a full disk): said once, the rows

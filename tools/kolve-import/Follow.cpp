@@ -86,6 +86,10 @@ struct FollowedLog {
     // A log a rotation renamed while nobody followed it, found at a look:
     // imported to its end once if its import is unfinished, then let go.
     bool once = false;
+    // The date its rows go in with, known at its first import of the run:
+    // that of its recorded import when one began under another date (the
+    // service restarted on a later day), else the run's (empty).
+    std::optional<std::string> date;
 };
 
 // What a run says: each log's output line and summary, and its messages.
@@ -254,7 +258,7 @@ class Follower {
     void ImportOne(const std::string& path, FollowedLog& log) {
         FileOutcome outcome;
         try {
-            outcome = importer_.Import(path, fs::path(path).filename().string(), log.once);
+            outcome = ImportAsBegun(path, log);
         } catch (const std::exception& e) {
             said_.messages.Write(DUVEzo::PrintableName(path) + ": " + e.what());
             outcome.note = "not imported: " + std::string(e.what());
@@ -295,6 +299,35 @@ class Follower {
             log.retry = std::clamp<Clock::duration>(2 * log.retry, kFirstRetry, kLastRetry);
             log.due = log.lastEnd + log.retry;
         }
+    }
+
+    // A log goes on with the date its import began with: under the run's
+    // date it would be a new import of the whole log, its rows again. A
+    // forced run imports every log anew, with the run's date.
+    FileOutcome ImportAsBegun(const std::string& path, FollowedLog& log) {
+        const std::string label = fs::path(path).filename().string();
+        if (log.once || log.date || said_.options.force) {
+            return importer_.Import(path, label, {log.once, log.date.value_or("")});
+        }
+        FileOutcome outcome = importer_.Import(path, label, {true, ""});
+        // Known once the record was read; else asked again next time.
+        if (outcome.leftAlone || outcome.result == kDone || outcome.rowsAdded > 0 ||
+            !outcome.date.empty()) {
+            log.date = outcome.date;
+        }
+        if (!outcome.leftAlone) {
+            return outcome;
+        }
+        if (outcome.date.empty()) {
+            return importer_.Import(path, label);  // no import of another date
+        }
+        // Imported to its end under that date: nothing new yet.
+        said_.messages.Write(DUVEzo::PrintableName(path) + ": followed with the date " +
+                             outcome.date + " its import began with");
+        outcome.leftAlone = false;
+        outcome.result = kDone;
+        outcome.note = "already imported, nothing added";
+        return outcome;
     }
 
     Target target_;

@@ -289,7 +289,9 @@ new whole entries are imported within a second of being written, a log that
 appears (a rotation: usage.log renamed usage.log.1 and a new usage.log made) is
 taken up, and a log renamed away is first imported to its end. At the start,
 a log rotated while no run followed it (usage.log.1, usage.log-20270102) is
-imported to its end when its recorded import is unfinished. Each import
+imported to its end when its recorded import is unfinished. A log whose
+import began under another --date (a restart on a later day) goes on with that
+date. Each import
 that adds rows or fails writes "PATH<TAB>RESULT<TAB>NOTE"; a last entry still
 being written is no failure and is taken once whole. SIGTERM or Ctrl-C ends
 the import under way with its rows stored (result -21, the next run goes on)

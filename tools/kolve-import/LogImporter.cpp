@@ -108,7 +108,7 @@ LogImporter::LogImporter(const ImportOptions& options, RunShared& shared, Progre
 }
 
 FileOutcome LogImporter::Import(const std::string& path, const std::string& label,
-                                bool onlyUnfinished) {
+                                const ImportWay& way) {
     const std::string name = DUVEzo::PrintableName(path);
     DUVEzo::ImportSettings settings;
     settings.force = options_.force;
@@ -122,17 +122,19 @@ FileOutcome LogImporter::Import(const std::string& path, const std::string& labe
     };
     meter_.Start(label);
     FileOutcome outcome;
-    const DUVEzo::ParseRequest request{options_.report,     path,
-                                       options_.database,   options_.date,
-                                       options_.webUrl,     options_.listName,
-                                       options_.rootFolder, options_.type};
-    outcome.result = onlyUnfinished ? parser_.ImportUnfinished(request, settings)
-                                    : parser_.Import(request, settings);
+    const DUVEzo::ParseRequest request{
+        options_.report,     path,
+        options_.database,   way.date.empty() ? options_.date : way.date,
+        options_.webUrl,     options_.listName,
+        options_.rootFolder, options_.type};
+    outcome.result = way.onlyUnfinished ? parser_.ImportUnfinished(request, settings)
+                                        : parser_.Import(request, settings);
     LockWaitOver();
     meter_.Erase();
     const DUVEzo::ImportOutcome& done = parser_.LastImport();
     outcome.rowsAdded = done.rowsStored;
     outcome.badEntryAt = done.badEntryAt;
+    outcome.date = done.date;
     if (!done.unreachable.empty()) {
         ReportUnreachable(done.unreachable);
     }

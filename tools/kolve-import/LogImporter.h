@@ -51,8 +51,20 @@ struct FileOutcome {
     std::string note;              // for the log's output line
     std::uint64_t badEntryAt = 0;  // results -10..-13: where the bad entry starts
     bool leftAlone = false;        // only an unfinished import was asked for, and it had none
+    // The date of the log's recorded import, when it is not the run's (see
+    // LogParser::ImportUnfinished); else empty.
+    std::string date;
     // Its result and rows were said in an explanation: no summary repeats it.
     bool explained = false;
+};
+
+// How LogImporter takes a log.
+struct ImportWay {
+    // Only a log whose recorded import has not reached its end is imported
+    // (see LogParser::ImportUnfinished); any other is left alone.
+    bool onlyUnfinished = false;
+    // The date its rows go in with, when not the run's.
+    std::string date;
 };
 
 // Imports logs one at a time with one parser (and so one connection to the
@@ -63,11 +75,9 @@ class LogImporter {
   public:
     LogImporter(const ImportOptions& options, RunShared& shared, ProgressMeter& meter);
 
-    // label names the log in the progress line. onlyUnfinished: only a log
-    // whose recorded import has not reached its end is imported (see
-    // LogParser::ImportUnfinished); any other is left alone.
+    // label names the log in the progress line.
     FileOutcome Import(const std::string& path, const std::string& label,
-                       bool onlyUnfinished = false);
+                       const ImportWay& way = {});
 
     // For a log imported again each time it grows: no "went on" or "already
     // imported" at every import, and a bad entry's or a stop's result left

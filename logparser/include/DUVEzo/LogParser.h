@@ -106,7 +106,9 @@ struct ImportOutcome {
     // was done.
     bool nothingUnfinished = false;
     // ImportUnfinished: the date its rows went in with, when that of the
-    // unfinished import differs from the request's; else empty.
+    // unfinished import differs from the request's; with nothingUnfinished,
+    // the date of a latest import that reached the log's end, when it
+    // differs; else empty.
     std::string date;
 };
 
