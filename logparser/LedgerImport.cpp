@@ -13,6 +13,7 @@
 #include "DUVEzo/LogParser.h"
 #include "ImportLedger.h"
 #include "ParserState.h"
+#include "RowFilter.h"
 #include "UsageLogReader.h"
 
 namespace DUVEzo {
@@ -80,12 +81,16 @@ std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSe
     // A server starts a process for each session: the one for the rows
     // starts while the ledger's does its work, not after it.
     RowSessionReady();
-    if (stores && (!rowSession || rowSession->DatabasePath() != request.databasePath) &&
-        Zorvat::Application::Data::ParseServerAddress(request.databasePath)) {
-        rowSession.reset();
-        rowSession.emplace(request.databasePath);
-        rowSession->SetBusyTimeout(busyTimeout);
-        rowOpening = std::jthread([this] { rowSession->Open(); });
+    rowTable.reset();
+    if (stores && Zorvat::Application::Data::ParseServerAddress(request.databasePath)) {
+        if (!rowSession || rowSession->DatabasePath() != request.databasePath) {
+            rowSession.reset();
+            rowSession.emplace(request.databasePath);
+            rowSession->SetBusyTimeout(busyTimeout);
+        }
+        rowOpening = std::jthread([this, query = std::string(TableOf(request.ReportName).Query)] {
+            OpenRowTable(query);
+        });
     }
     bool reachable = false;
     try {

@@ -71,6 +71,7 @@ void LogParser::Dispose() {
     if (!impl_->disposed) {
         impl_->disposed = true;
         impl_->RowSessionReady();
+        impl_->rowTable.reset();
         impl_->rowSession.reset();
         impl_->ledger.reset();
         Data::Initializer::Terminate();
@@ -138,6 +139,22 @@ std::int32_t LogParser::Impl::Imported(const ParseRequest& request, const Import
     return result;
 }
 
+void LogParser::Impl::OpenRowTable(const std::string& query) {
+    // Any failure here is met again, and told, by the Run that opens the
+    // table itself.
+    try {
+        if (rowSession->Open()) {
+            rowTable.emplace(*rowSession);
+            if (rowTable->Open(query)) {
+                rowTableQuery = query;
+                return;
+            }
+        }
+    } catch (...) {
+    }
+    rowTable.reset();
+}
+
 void LogParser::Impl::Show(std::string_view text) const {
     try {
         if (message) {
@@ -199,10 +216,12 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
     // costs the server a process and its catalogue caches.
     std::optional<Data::AdoConnection> own;
     std::optional<Data::AdoConnection>& connection = record != nullptr ? rowSession : own;
+    std::optional<Data::AdoRecordset> ownRecords;
+    std::optional<Data::AdoRecordset>& records = record != nullptr ? rowTable : ownRecords;
     if (connection && connection->DatabasePath() != request.databasePath) {
+        records.reset();
         connection.reset();
     }
-    std::optional<Data::AdoRecordset> records;
     // Set once the walk has ended at the log's end or a bad entry: the
     // commit that stores the last rows records that place to go on from.
     std::optional<std::uint64_t> walkedTo;
@@ -262,9 +281,14 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
             inFlight.reset();
         });
         connection->Open();
-        records.emplace(*connection);
-        const bool visits = ReportName == "List Visits";
-        records->Open(visits ? kVisitsTable.Query : kHitsSummaryTable.Query);
+        const std::string_view query = TableOf(ReportName).Query;
+        // The table opened while the ledger worked, unless the session it was
+        // opened on went away since.
+        if (!records || !records->IsRecordsetStateOpened() || rowTableQuery != query) {
+            records.reset();
+            records.emplace(*connection);
+            records->Open(query);
+        }
 
         const WalkerOwned<LowerCaser> ownLower;
         const LowerCaser& lower = ownLower.value;
@@ -289,7 +313,10 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
         // Into SQLite the walker goes on while a batch commits (its page
         // writes take several chunks' time); a server commits meanwhile.
         const bool inTurn = turn && !connection->IsPostgres();
-        RowQueue queue(inTurn ? batch / 2048 + 2 : connection->IsPostgres() ? 4 : 16);
+        RowQueue queue(inTurn                     ? batch / 2048 + 2
+                       : connection->IsPostgres() ? 4
+                                                  : 16,
+                       std::move(spareChunks));
         const WalkPlan plan{reader, filter, table.ColumnCount, record != nullptr, batch};
         // Read before the walk: a bad entry closes the log on the walker's thread.
         const std::uint64_t logSize = reader.Size();
@@ -352,6 +379,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
             }
         }
         walker.Stop();
+        spareChunks = queue.TakeChunks();
         if (result == kDone && progress) {
             progress(logSize, logSize, entries, rowsAdded);
         }

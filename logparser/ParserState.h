@@ -14,9 +14,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "DUVEzo/LogParser.h"
 #include "ImportLedger.h"
+#include "RowPipeline.h"
 
 namespace DUVEzo {
 
@@ -63,9 +65,17 @@ struct LogParser::Impl {
     // The connection an import stores rows on, kept between imports into
     // the same server.
     std::optional<Zorvat::Application::Data::AdoConnection> rowSession;
-    // Opens a new rowSession while the ledger's session starts; joined
-    // before anything else touches rowSession.
+    // The report table, opened on rowSession while the ledger's session
+    // does its work (the catalogue look-up is a server's slowest step of a
+    // start), for the Run that follows; the Run's own record set after.
+    std::optional<Zorvat::Application::Data::AdoRecordset> rowTable;
+    std::string rowTableQuery;
+    // Opens rowSession, a new one or the kept one, and rowTable, while the
+    // ledger's session works; joined before anything else touches either.
     std::jthread rowOpening;
+    void OpenRowTable(const std::string& query);
+    // The last walk's chunks, for the next.
+    std::vector<RowChunk> spareChunks;
     void RowSessionReady() {
         if (rowOpening.joinable()) {
             rowOpening.join();

@@ -11,6 +11,10 @@ const ReportTable kHitsSummaryTable = {
     {"SiteName", "ListName", "List URL", "Last Accessed Date", "", ""},
     4};
 
+const ReportTable& TableOf(std::string_view reportName) {
+    return reportName == "List Visits" ? kVisitsTable : kHitsSummaryTable;
+}
+
 namespace {
 
 bool EndsWithSlash(std::string_view text) {
@@ -29,7 +33,7 @@ RowFilter::RowFilter(std::string_view reportName, std::int32_t type, std::string
       site_(webURL),
       rootFolder_(rootFolderName) {
     const bool visits = reportName == "List Visits";
-    table_ = visits ? &kVisitsTable : &kHitsSummaryTable;
+    table_ = &TableOf(reportName);
     if (visits) {
         mode_ = type == 1   ? Mode::VisitsList
                 : type == 2 ? Mode::VisitsWeb

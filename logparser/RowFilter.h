@@ -23,6 +23,7 @@ struct ReportTable {
 };
 extern const ReportTable kVisitsTable;       // "List Visits"
 extern const ReportTable kHitsSummaryTable;  // any other report name
+const ReportTable& TableOf(std::string_view reportName);
 
 // The values of one row, column by column as in its ReportTable.
 struct RowValues {

@@ -108,6 +108,17 @@ void RowQueue::Stop() {
     changed_.notify_all();
 }
 
+std::vector<RowChunk> RowQueue::TakeChunks() {
+    std::lock_guard lock(mutex_);
+    for (RowChunk& chunk : full_) {
+        chunk.Clear();
+        empty_.push_back(std::move(chunk));
+    }
+    full_.clear();
+    queuedRows_ = 0;
+    return std::move(empty_);
+}
+
 void WalkRows(const WalkPlan& plan, RowQueue& queue) {
     UsageLogReader& reader = plan.reader;
     RowChunk chunk = queue.TakeEmpty();

@@ -60,7 +60,9 @@ struct RowChunk {
 // back to the walker to be filled again, so a walk allocates only at first.
 class RowQueue {
   public:
-    explicit RowQueue(std::size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+    // spare: the chunks of an earlier walk, whose buffers this one fills.
+    explicit RowQueue(std::size_t capacity, std::vector<RowChunk> spare = {})
+        : empty_(std::move(spare)), capacity_(capacity < 1 ? 1 : capacity) {}
 
     // Walker: an empty chunk, and handing it over full; Push waits while the
     // queue is full and gives False once the writer has stopped.
@@ -76,6 +78,9 @@ class RowQueue {
     void WaitForRows(std::size_t rows);
     // The writer gives up: the walker ends at its next hand-over.
     void Stop();
+    // Once the walk has ended: every chunk, emptied, for the next walk. A
+    // walk's buffers freed at its end would be faulted in again by the next.
+    std::vector<RowChunk> TakeChunks();
 
   private:
     mutable std::mutex mutex_;
