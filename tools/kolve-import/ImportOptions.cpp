@@ -315,8 +315,9 @@ metabase entry of its iisInstanceId. See docs/farm-file.md.
 )" + ResultCodesText() +
            R"(
 Exit status: 0 when every result is 1, 1 otherwise or when the result lines
-cannot be written (a standard output that is closed imports nothing; a full
-disk or a pipe nobody reads is said on standard error), 2 for a usage error,
+(or the help, the version) cannot be written (a standard output that is
+closed imports nothing; a full disk or a pipe nobody reads is said on
+standard error), 2 for a usage error,
 128+N when stopped by signal N. SIGINT, SIGTERM or SIGHUP stops a run at the
 next piece of each import, its rows stored (result -21), and imports no log
 it had not begun; the lines say what was stored. A log waiting for another

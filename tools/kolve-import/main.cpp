@@ -26,19 +26,20 @@ int Run(int argc, char** argv, const KolveTools::StandardStreams& standard) {
         std::cerr << "kolve-import: " << parsed.error << "\nTry 'kolve-import --help'.\n";
         return 2;
     }
-    if (parsed.options->help) {
-        std::cout << KolveImport::HelpText();
-        return 0;
-    }
-    if (parsed.options->version) {
-        std::cout << "kolve-import " KOLVE_VERSION "\n";
-        return 0;
-    }
     // The result lines are the run's output: nothing is imported that could
-    // not be told.
+    // not be told. The help and the version are the whole output of theirs.
     if (!standard.output.empty()) {
         std::cerr << "kolve-import: cannot write the standard output: " << standard.output << "\n";
         return 1;
+    }
+    if (parsed.options->help || parsed.options->version) {
+        const std::string why = KolveTools::WriteStandardOutput(
+            parsed.options->help ? KolveImport::HelpText() : "kolve-import " KOLVE_VERSION "\n");
+        if (!why.empty()) {
+            std::cerr << "kolve-import: cannot write the standard output: " << why << "\n";
+            return 1;
+        }
+        return 0;
     }
     const KolveImport::RunStreams streams{std::cout, stderr, ::isatty(STDERR_FILENO) == 1};
     return parsed.options->follow ? KolveImport::FollowImports(*parsed.options, streams)

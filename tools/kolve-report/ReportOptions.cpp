@@ -419,11 +419,12 @@ QString UsageText() {
         "with a message saying what it needs.\n"
         "\n"
         "Exit status: 0 done, 1 printing failed (or the report does not fit in\n"
-        "memory, or a job's request id cannot be written), 2 bad options,\n"
-        "unreadable input (--csv - on a closed standard input), an output that names\n"
-        "an input, a PDF file that cannot be written (--pdf - on a closed standard\n"
-        "output) or a printer that does not exist (or none to print on), 128+N ended\n"
-        "by signal N (SIGINT, SIGTERM, SIGHUP; no temporary file is left).\n");
+        "memory, or a job's request id, the help or the version cannot be written),\n"
+        "2 bad options, unreadable input (--csv - on a closed standard input), an\n"
+        "output that names an input, a PDF file that cannot be written (--pdf -,\n"
+        "--help or --version on a closed standard output) or a printer that does not\n"
+        "exist (or none to print on), 128+N ended by signal N (SIGINT, SIGTERM,\n"
+        "SIGHUP; no temporary file is left).\n");
 }
 
 }  // namespace KolveReport

@@ -94,12 +94,23 @@ int Run(int argc, char** argv, const KolveTools::StandardStreams& standard) {
         return KolveReport::kExitUsage;
     }
     const KolveReport::ReportOptions& options = parsed.options;
-    if (options.help) {
-        std::fputs(KolveReport::UsageText().toLocal8Bit().constData(), stdout);
-        return KolveReport::kExitDone;
-    }
-    if (options.version) {
-        std::printf("kolve-report %s\n", KOLVE_VERSION);
+    if (options.help || options.version) {
+        // As with --pdf -: a stream closed from the start is refused before
+        // anything is written, a write that fails is a failed run.
+        if (!standard.output.empty()) {
+            std::fprintf(stderr, "kolve-report: cannot write the standard output: %s\n",
+                         standard.output.c_str());
+            return KolveReport::kExitUsage;
+        }
+        const QByteArray text = options.help ? KolveReport::UsageText().toLocal8Bit()
+                                             : QByteArray("kolve-report " KOLVE_VERSION "\n");
+        const std::string why = KolveTools::WriteStandardOutput(
+            {text.constData(), static_cast<std::size_t>(text.size())});
+        if (!why.empty()) {
+            std::fprintf(stderr, "kolve-report: cannot write the standard output: %s\n",
+                         why.c_str());
+            return KolveReport::kExitFailed;
+        }
         return KolveReport::kExitDone;
     }
 

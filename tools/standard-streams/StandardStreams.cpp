@@ -70,6 +70,14 @@ bool OutputFailure::Check(bool written) {
     return written;
 }
 
+std::string WriteStandardOutput(std::string_view text) {
+    OutputFailure failure;
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    failure.Check(std::fflush(stdout) == 0 && written);
+    return failure.Reason();
+}
+
 void SayUncaught(const char* tool) noexcept {
     try {
         throw;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace KolveTools {
 
@@ -33,6 +34,10 @@ class OutputFailure {
   private:
     std::string reason_;
 };
+
+// Writes a text that is the whole of the run's output (--help, --version) to
+// standard output and flushes it; why it could not be written, or empty.
+std::string WriteStandardOutput(std::string_view text);
 
 // Says on standard error, as one line "TOOL: ...", what the exception being
 // handled is; for the last catch of main. Allocates nothing, as memory may

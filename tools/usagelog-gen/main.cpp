@@ -2,20 +2,24 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "StandardStreams.h"
 #include "UsageLogGenerator.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-void PrintHelp(std::ostream& out) {
+std::string HelpText() {
+    std::ostringstream out;
     out << "usage: usagelog-gen --out FILE --entries N [--seed S] [--bad KIND[@INDEX]]...\n"
            "                    [--farm FILE]\n"
            "       usagelog-gen --help | --version\n"
@@ -36,6 +40,18 @@ void PrintHelp(std::ostream& out) {
            "                      recognises every host name of the log\n"
            "Options take their value as --opt VALUE or --opt=VALUE.\n"
            "Prints one line: entries and bytes written, and the result an import gives.\n";
+    return out.str();
+}
+
+// The help and the version are the run's whole output: one that cannot be
+// written fails the run as the log would.
+int WriteAlone(const std::string& text) {
+    const std::string why = KolveTools::WriteStandardOutput(text);
+    if (!why.empty()) {
+        std::cerr << "usagelog-gen: cannot write the standard output: " << why << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 int UsageError(const std::string& message) {
@@ -52,6 +68,8 @@ bool ParseCount(std::string_view text, std::uint64_t& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that went away is a write error to say, as for the other tools.
+    std::signal(SIGPIPE, SIG_IGN);
     enum : int { kOut = 1000, kEntries, kSeed, kBad, kFarm, kVersion };
     static const option kOptions[] = {
         {"out", required_argument, nullptr, kOut},
@@ -73,11 +91,9 @@ int main(int argc, char** argv) {
         const std::string_view value = optarg != nullptr ? optarg : "";
         switch (opt) {
             case 'h':
-                PrintHelp(std::cout);
-                return 0;
+                return WriteAlone(HelpText());
             case kVersion:
-                std::cout << "usagelog-gen " << KOLVE_VERSION << "\n";
-                return 0;
+                return WriteAlone("usagelog-gen " KOLVE_VERSION "\n");
             case kOut:
                 out = value;
                 break;
