@@ -1,9 +1,11 @@
 #include "UsageLogGenerator.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "UsageLogFormat.h"
 
@@ -153,6 +155,15 @@ void PutU16(unsigned char* p, std::size_t value) {
     p[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
 }
 
+// A stream that failed: with the system's reason when there is one, so a
+// host can tell a full disk or a closed pipe.
+[[noreturn]] void ThrowWriteFailure() {
+    if (errno != 0) {
+        throw std::system_error(errno, std::generic_category(), "writing the log failed");
+    }
+    throw std::runtime_error("writing the log failed");
+}
+
 // Collects bytes and hands them to the stream in large blocks.
 class BlockWriter {
   public:
@@ -165,11 +176,12 @@ class BlockWriter {
         written_ += size;
     }
     void Flush() {
+        errno = 0;
         out_.write(reinterpret_cast<const char*>(buffer_.data()),
                    static_cast<std::streamsize>(buffer_.size()));
         buffer_.clear();
         if (!out_) {
-            throw std::runtime_error("writing the log failed");
+            ThrowWriteFailure();
         }
     }
     std::uint64_t Written() const { return written_; }
@@ -473,9 +485,10 @@ Summary Generator::Write(std::ostream& out) const {
         }
     }
     writer.Flush();
+    errno = 0;
     out.flush();
     if (!out) {
-        throw std::runtime_error("writing the log failed");
+        ThrowWriteFailure();
     }
     summary.bytesWritten = writer.Written();
     // The reader refuses an empty file and one over its size limit before

@@ -111,7 +111,8 @@ struct Summary {
 class Generator {
   public:
     explicit Generator(Options options);
-    // Streams the log; throws std::runtime_error when writing fails.
+    // Streams the log; throws std::runtime_error when writing fails (a
+    // std::system_error when the system gave its reason).
     Summary Write(std::ostream& out) const;
     // Writes the log to a file, replacing it.
     Summary WriteFile(const std::filesystem::path& path) const;

@@ -1,6 +1,7 @@
 // usagelog-gen: writes a generated usage log (and its farm file) to disk.
 #include <getopt.h>
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "StandardStreams.h"
 #include "UsageLogGenerator.h"
@@ -43,13 +45,47 @@ std::string HelpText() {
     return out.str();
 }
 
+int CannotWrite(const std::string& why) {
+    std::cerr << "usagelog-gen: cannot write the standard output: " << why << "\n";
+    return 1;
+}
+
 // The help and the version are the run's whole output: one that cannot be
 // written fails the run as the log would.
-int WriteAlone(const std::string& text) {
+int WriteAlone(const KolveTools::StandardStreams& standard, const std::string& text) {
+    if (!standard.output.empty()) {
+        return CannotWrite(standard.output);
+    }
     const std::string why = KolveTools::WriteStandardOutput(text);
-    if (!why.empty()) {
-        std::cerr << "usagelog-gen: cannot write the standard output: " << why << "\n";
-        return 1;
+    return why.empty() ? 0 : CannotWrite(why);
+}
+
+// Writes the log (and the farm file), then the line that tells of it.
+int Generate(const UsageLogGen::Options& options, const std::string& out, const std::string& farm) {
+    // "-" is standard output, as for other tools; the summary line then
+    // goes to standard error, out of the log's way.
+    const bool toStdout = out == "-";
+    UsageLogGen::Summary s;
+    if (toStdout) {
+        try {
+            s = UsageLogGen::Generator(options).Write(std::cout);
+        } catch (const std::system_error& e) {
+            return CannotWrite(e.code().message());
+        }
+    } else {
+        s = UsageLogGen::Generator(options).WriteFile(out);
+    }
+    if (!farm.empty()) {
+        UsageLogGen::WriteFarmFile(farm);
+    }
+    std::ostream& line = toStdout ? std::cerr : std::cout;
+    errno = 0;
+    line << (toStdout ? "standard output" : out) << ": " << s.entriesWritten << " entries, "
+         << s.bytesWritten << " bytes, import result " << s.expectedResult << std::endl;
+    // The log is whole, but a script that reads the line would not find it.
+    KolveTools::OutputFailure failure;
+    if (!toStdout && !failure.Check(!std::cout.fail())) {
+        return CannotWrite(failure.Reason());
     }
     return 0;
 }
@@ -65,11 +101,7 @@ bool ParseCount(std::string_view text, std::uint64_t& value) {
     return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // A reader that went away is a write error to say, as for the other tools.
-    std::signal(SIGPIPE, SIG_IGN);
+int Run(int argc, char** argv, const KolveTools::StandardStreams& standard) {
     enum : int { kOut = 1000, kEntries, kSeed, kBad, kFarm, kVersion };
     static const option kOptions[] = {
         {"out", required_argument, nullptr, kOut},
@@ -91,9 +123,9 @@ int main(int argc, char** argv) {
         const std::string_view value = optarg != nullptr ? optarg : "";
         switch (opt) {
             case 'h':
-                return WriteAlone(HelpText());
+                return WriteAlone(standard, HelpText());
             case kVersion:
-                return WriteAlone("usagelog-gen " KOLVE_VERSION "\n");
+                return WriteAlone(standard, "usagelog-gen " KOLVE_VERSION "\n");
             case kOut:
                 out = value;
                 break;
@@ -138,28 +170,30 @@ int main(int argc, char** argv) {
     if (out.empty() || !haveEntries) {
         return UsageError("--out and --entries are required");
     }
+    // The log or its line is the run's output: nothing is written that
+    // could not be told.
+    if (!standard.output.empty()) {
+        return CannotWrite(standard.output);
+    }
+    return Generate(options, out, farm);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything is opened: a closed descriptor 0, 1 or 2 would be the
+    // log's or the farm file's, and a line meant for it would go there.
+    const KolveTools::StandardStreams standard = KolveTools::OpenStandardStreams();
+    if (!standard.failure.empty()) {
+        std::fprintf(stderr, "usagelog-gen: %s\n", standard.failure.c_str());
+        return 1;
+    }
+    // A reader that went away is a write error to say, as for the other tools.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
-        // "-" is standard output, as for other tools; the summary line then
-        // goes to standard error, out of the log's way.
-        const bool toStdout = out == "-";
-        UsageLogGen::Summary s;
-        if (toStdout) {
-            s = UsageLogGen::Generator(options).Write(std::cout);
-            if (!std::cout.flush()) {
-                throw std::runtime_error("writing the standard output failed");
-            }
-        } else {
-            s = UsageLogGen::Generator(options).WriteFile(out);
-        }
-        if (!farm.empty()) {
-            UsageLogGen::WriteFarmFile(farm);
-        }
-        (toStdout ? std::cerr : std::cout)
-            << (toStdout ? "standard output" : out) << ": " << s.entriesWritten << " entries, "
-            << s.bytesWritten << " bytes, import result " << s.expectedResult << "\n";
+        return Run(argc, argv, standard);
     } catch (const std::exception& e) {
         std::cerr << "usagelog-gen: " << e.what() << "\n";
         return 1;
     }
-    return 0;
 }
