@@ -186,6 +186,85 @@ TEST(UsageLogGen, TakesValuesEitherWayAndSaysItsVersion) {
     EXPECT_NE(refused.err.find("usagelog-gen: --version=2 takes no value"), std::string::npos);
 }
 
+// The log, or the line that tells of it, is the run's output. Standard output
+// closed or open only for reading: nothing written. One that fails when
+// written: said with the system's reason, not a death by SIGPIPE. Closed
+// input and error are no reason to refuse.
+TEST(UsageLogGen, StandardStreamsThatAreClosedOrCannotBeWritten) {
+    using Output = Streams::Output;
+    TempFolder dir;
+    const std::string reference = dir / "reference.log";
+    ASSERT_EQ(RunTool("usagelog-gen", {"--out", reference, "--entries", "300"}).status, 0);
+    const std::string log = ReadBytes(reference);
+    struct Case {
+        const char* name;
+        bool toStdout;  // --out -, else a file
+        Output out;
+        bool inputAndErrorClosed;
+        const char* why;  // after "cannot write the standard output: "; nullptr: exit 0
+        bool fileWritten;
+    };
+    const std::vector<Case> cases = {
+        {"the log onto a closed output", true, Output::Closed, false, "it is closed", false},
+        {"the log onto a read-only output", true, Output::ReadOnly, false,
+         "it is not open for writing", false},
+        {"the log onto a full disk", true, Output::Full, false, "No space left on device", false},
+        {"the log into a pipe nobody reads", true, Output::UnreadPipe, false, "Broken pipe", false},
+        {"its line onto a closed output", false, Output::Closed, false, "it is closed", false},
+        {"its line onto a full disk", false, Output::Full, false, "No space left on device", true},
+        {"input and error closed", false, Output::Captured, true, nullptr, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir / ("r" + std::to_string(n++) + ".log");
+        Streams streams;
+        streams.out = c.out;
+        streams.inputClosed = streams.errorClosed = c.inputAndErrorClosed;
+        const ToolResult r = RunToolWith(streams, "usagelog-gen",
+                                         {"--out", c.toStdout ? "-" : file, "--entries", "300"});
+        if (c.why != nullptr) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, std::string("usagelog-gen: cannot write the standard output: ") +
+                                 c.why + "\n");
+        } else {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out.rfind(file + ": 300 entries, ", 0), 0u) << r.out;
+        }
+        if (c.fileWritten) {
+            EXPECT_EQ(ReadBytes(file), log);
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
+// --help and --version are the whole output of theirs: a standard output
+// that cannot take it fails the run with one line.
+TEST(ToolOutput, HelpAndVersionThatCannotBeWrittenFail) {
+    using Output = Streams::Output;
+    const struct {
+        Output out;
+        const char* why;
+    } outputs[] = {
+        {Output::Full, "No space left on device"},
+        {Output::Closed, "it is closed"},
+        {Output::UnreadPipe, "Broken pipe"},
+    };
+    for (const std::string tool : {"kolve-import", "usagelog-gen"}) {
+        for (const char* option : {"--help", "--version"}) {
+            for (const auto& o : outputs) {
+                SCOPED_TRACE(tool + " " + option + ": " + o.why);
+                Streams streams;
+                streams.out = o.out;
+                const ToolResult r = RunToolWith(streams, tool, {option});
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, tool + ": cannot write the standard output: " + o.why + "\n");
+            }
+        }
+    }
+}
+
 TEST_F(ImportTools, ImportsAGeneratedLogWithTheExpectedRows) {
     const std::string log = dir_ / "day.log";
     const Gen::Summary summary = WriteLog(log, 3000);

@@ -64,8 +64,10 @@ RunResult Report(const QStringList& args) {
 extern "C" char** environ;
 
 // The command with arguments as bytes, which QProcess would decode; its
-// standard error goes through `errFile`.
-RunResult ReportWithBytes(const QList<QByteArray>& args, const QByteArray& errFile) {
+// standard error goes through `errFile`, its standard output is this
+// process's descriptor `output` (-1: closed).
+RunResult ReportWithBytes(const QList<QByteArray>& args, const QByteArray& errFile,
+                          int output = STDOUT_FILENO) {
     QList<QByteArray> all = {KOLVE_REPORT_BIN};
     all += args;
     std::vector<char*> argv;
@@ -76,6 +78,11 @@ RunResult ReportWithBytes(const QList<QByteArray>& args, const QByteArray& errFi
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    if (output < 0) {
+        posix_spawn_file_actions_addclose(&files, STDOUT_FILENO);
+    } else if (output != STDOUT_FILENO) {
+        posix_spawn_file_actions_adddup2(&files, output, STDOUT_FILENO);
+    }
     posix_spawn_file_actions_addopen(&files, 2, errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     RunResult r;
@@ -709,6 +716,49 @@ TEST_F(ReportCommand, HelpNamesEveryOption) {
           "--start-row",   "--page-number", "--error-log", "--paper",        "--landscape",
           "--row-height",  "--col-width",   "--help",      "--delimiter",    "--version"}) {
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(option) + ' ')) << option;
+    }
+}
+
+// --help and --version are the whole output of theirs. A standard output
+// closed or open only for reading is refused as it is for --pdf - (exit 2);
+// one that fails when written fails the run (exit 1), with no death by
+// SIGPIPE.
+TEST_F(ReportCommand, HelpAndVersionThatCannotBeWrittenFail) {
+    const QByteArray err = QFile::encodeName(Path("err"));
+    const struct {
+        const char* name;
+        int status;
+        const char* why;
+    } cases[] = {
+        {"/dev/full", 1, "No space left on device"},
+        {"a pipe nobody reads", 1, "Broken pipe"},
+        {"closed", 2, "it is closed"},
+        {"read only", 2, "it is not open for writing"},
+    };
+    for (const char* option : {"--help", "--version"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(option) + " onto " + c.name);
+            int output = -1;
+            const std::string_view name = c.name;
+            if (name == "/dev/full") {
+                output = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            } else if (name == "read only") {
+                output = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            } else if (name != "closed") {
+                int ends[2];
+                ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+                ::close(ends[0]);
+                output = ends[1];
+            }
+            const RunResult r = ReportWithBytes({option}, err, output);
+            if (output >= 0) {
+                ::close(output);
+            }
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(
+                r.err.toStdString(),
+                std::string("kolve-report: cannot write the standard output: ") + c.why + "\n");
+        }
     }
 }
 
