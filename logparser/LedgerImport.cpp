@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "DUVEzo/ContentHash.h"
 #include "DUVEzo/LogParser.h"
@@ -88,9 +89,14 @@ std::int32_t LogParser::Impl::Import(const ParseRequest& request, const ImportSe
             rowSession.emplace(request.databasePath);
             rowSession->SetBusyTimeout(busyTimeout);
         }
-        rowOpening = std::jthread([this, query = std::string(TableOf(request.ReportName).Query)] {
-            OpenRowTable(query);
-        });
+        try {
+            rowOpening =
+                std::jthread([this, query = std::string(TableOf(request.ReportName).Query)] {
+                    OpenRowTable(query);
+                });
+        } catch (const std::system_error&) {
+            // No thread to spare: the walk opens the session and table itself.
+        }
     }
     bool reachable = false;
     try {

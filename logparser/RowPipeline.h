@@ -12,8 +12,10 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -123,12 +125,9 @@ void WalkRows(const WalkPlan& plan, RowQueue& queue);
 // waits for the walk to end, so nothing it uses goes away under it.
 class WalkerThread {
   public:
+    // Raises std::runtime_error, saying so, when the thread cannot start.
     WalkerThread(const WalkPlan& plan, RowQueue& queue)
-        : queue_(queue), thread_([plan, &queue] {
-              // Named so profiles and debuggers tell the walk from the writer.
-              pthread_setname_np(pthread_self(), "kolve-walk");
-              WalkRows(plan, queue);
-          }) {}
+        : queue_(queue), thread_(Start(plan, queue)) {}
     ~WalkerThread() { Stop(); }
     WalkerThread(const WalkerThread&) = delete;
     WalkerThread& operator=(const WalkerThread&) = delete;
@@ -140,6 +139,18 @@ class WalkerThread {
     }
 
   private:
+    static std::thread Start(const WalkPlan& plan, RowQueue& queue) {
+        try {
+            return std::thread([plan, &queue] {
+                // Named so profiles and debuggers tell the walk from the writer.
+                pthread_setname_np(pthread_self(), "kolve-walk");
+                WalkRows(plan, queue);
+            });
+        } catch (const std::system_error& e) {
+            throw std::runtime_error(std::string("the walk's thread cannot start: ") + e.what());
+        }
+    }
+
     RowQueue& queue_;
     std::thread thread_;
 };

@@ -1,6 +1,10 @@
 #include "SqliteGroupInserter.h"
 
+#include <string>
+#include <system_error>
 #include <utility>
+
+#include "Zorvat/Application/Data.h"
 
 namespace Zorvat::Application::Data {
 namespace {
@@ -24,7 +28,12 @@ bool SqliteGroupInserter::Submit(KeptRows rows, sqlite3_stmt* group, std::size_t
                                  std::size_t perRow) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable()) {
-        thread_ = std::thread([this] { Work(); });
+        try {
+            thread_ = std::thread([this] { Work(); });
+        } catch (const std::system_error& e) {
+            throw DataError(std::string("the thread that stores the rows cannot start: ") +
+                            e.what());
+        }
     }
     changed_.wait(lock, [this] { return queue_.size() < kMostQueued; });
     if (!failure_.empty()) {

@@ -745,5 +745,7 @@ TEST_F(ImportTools, AThreadThatCannotStartEndsTheRunWithOneLine) {
     EXPECT_EQ(fewer.status, 1) << fewer.err;
     EXPECT_NE(fewer.err.find("kolve-import: only 1 of 2 jobs could start: "), std::string::npos)
         << fewer.err;
+    EXPECT_NE(fewer.err.find("kolve-import: the walk's thread cannot start: "), std::string::npos)
+        << fewer.err;
     EXPECT_EQ(fewer.OutLines().size(), 2u) << fewer.out;
 }
