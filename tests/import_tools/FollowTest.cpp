@@ -94,6 +94,24 @@ class Follow : public ::testing::TestWithParam<bool> {
         std::sort(rows.begin(), rows.end());
         return rows;
     }
+    // For each case of a table: a new database (the server's emptied) and
+    // an empty folder of logs.
+    void Afresh(const std::string& name) {
+        if (pg_) {
+            pg_->Execute("DROP TABLE IF EXISTS \"tblList_Accessed_Items\", kolve_imported_logs");
+        } else {
+            db_ = dir_ / (name + ".db");
+        }
+        fs::remove_all(logs_);
+        fs::create_directory(logs_);
+    }
+    // How many rows carry that date.
+    std::string RowsDated(const std::string& date) const {
+        const std::string query =
+            "SELECT count(*) FROM \"tblList_Accessed_Items\" WHERE \"Accessed Date\" = '" + date +
+            "'";
+        return pg_ ? pg_->Query(query).at(0).at(0).value_or("") : SqliteColumn(db_, query).at(0);
+    }
     long long Count() const {
         return pg_ ? pg_->Count("tblList_Accessed_Items")
                    : SqliteCount(db_, "tblList_Accessed_Items");
@@ -213,13 +231,7 @@ TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rotatedName);
-        if (pg_) {
-            pg_->Execute("DROP TABLE IF EXISTS \"tblList_Accessed_Items\", kolve_imported_logs");
-        } else {
-            db_ = dir_ / ("rotated" + std::to_string(++round) + ".db");
-        }
-        fs::remove_all(logs_);
-        fs::create_directory(logs_);
+        Afresh("rotated" + std::to_string(++round));
         const std::string rotated = logs_ + "/" + c.rotatedName;
         const std::string unknown = logs_ + "/other.log.1";
 
@@ -257,12 +269,7 @@ TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
         EXPECT_EQ(r.err.find("goes in with the date 2026-12-22") != std::string::npos,
                   c.nextDate != std::string("2026-12-22"))
             << r.err;
-        const std::string dated =
-            "SELECT count(*) FROM \"tblList_Accessed_Items\" WHERE \"Accessed Date\" = '" +
-            std::string(c.nextDate) + "'";
-        const std::string newDated =
-            pg_ ? pg_->Query(dated).at(0).at(0).value_or("") : SqliteColumn(db_, dated).at(0);
-        EXPECT_EQ(newDated,
+        EXPECT_EQ(RowsDated(c.nextDate),
                   std::to_string(c.nextDate == std::string("2026-12-22") ? clean.size() : newRows));
 
         Running last(Args(db_, {"--follow", logs_}, c.nextDate), dir_.Path());
@@ -287,13 +294,7 @@ TEST_P(Follow, ARestartOnALaterDayGoesOnWithTheDateTheLogBeganWith) {
     int round = 0;
     for (const bool grown : {true, false}) {
         SCOPED_TRACE(grown ? "grown while stopped" : "not grown");
-        if (pg_) {
-            pg_->Execute("DROP TABLE IF EXISTS \"tblList_Accessed_Items\", kolve_imported_logs");
-        } else {
-            db_ = dir_ / ("later" + std::to_string(++round) + ".db");
-        }
-        fs::remove_all(logs_);
-        fs::create_directory(logs_);
+        Afresh("later" + std::to_string(++round));
         Append(live, a.Span(0, 20));
         Running first(Args(db_, {"--follow", logs_}), dir_.Path());
         ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 20)), first));
@@ -321,12 +322,7 @@ TEST_P(Follow, ARestartOnALaterDayGoesOnWithTheDateTheLogBeganWith) {
                                    : "followed with the date 2026-12-22"),
                   std::string::npos)
             << r.err;
-        const std::string dated =
-            "SELECT count(*) FROM \"tblList_Accessed_Items\" WHERE \"Accessed Date\" = "
-            "'2026-12-23'";
-        const std::string newDated =
-            pg_ ? pg_->Query(dated).at(0).at(0).value_or("") : SqliteColumn(db_, dated).at(0);
-        EXPECT_EQ(newDated, std::to_string(Clean({logs_ + "/usage2.log"}).size()));
+        EXPECT_EQ(RowsDated("2026-12-23"), std::to_string(Clean({logs_ + "/usage2.log"}).size()));
     }
 }
 
