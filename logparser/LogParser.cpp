@@ -180,8 +180,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
     RowSessionReady();
     auto show = [this](std::string_view text) { Show(text); };
 
-    WalkerOwned<UsageLogReader> ownReader;
-    UsageLogReader& reader = ownReader.value;
+    UsageLogReader reader;
     const std::int32_t opened = reader.OpenLog(filePath);
     if (opened != UsageLogReader::kOpened) {
         return opened;
@@ -290,19 +289,16 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
             records->Open(query);
         }
 
-        const WalkerOwned<LowerCaser> ownLower;
-        const LowerCaser& lower = ownLower.value;
+        const LowerCaser lower;
         const platform::FarmTopology farm = OpenFarm(FarmFilePath(farmFile), webURL);
         const VirtualServerInfo site = ResolveSite(webURL, farm);
         std::string siteAddress = webURL;
         if (siteAddress.empty() || siteAddress.back() != '/') {
             siteAddress += '/';
         }
-        WalkerOwned<BindingAddresses> ownBindings(site, siteAddress, farm.ComputerName(), lower);
-        WalkerOwned<RowFilter> ownFilter(ReportName, request.Type, webURL, request.ListName,
-                                         request.RootFolderName, request.date, ownBindings.value,
-                                         lower);
-        RowFilter& filter = ownFilter.value;
+        BindingAddresses bindings(site, siteAddress, farm.ComputerName(), lower);
+        RowFilter filter(ReportName, request.Type, webURL, request.ListName, request.RootFolderName,
+                         request.date, bindings, lower);
         const ReportTable& table = filter.Table();
 
         // The log is walked on a thread of its own while this one stores

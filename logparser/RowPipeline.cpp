@@ -12,6 +12,9 @@ namespace {
 // chunk carries thousands, yet few enough that the writer starts soon.
 constexpr std::uint64_t kChunkEntries = 4096;
 constexpr std::size_t kChunkRows = 4096;
+// A chunk's text past this is not kept for the next walk: about four times
+// that of a chunk of usual rows.
+constexpr std::size_t kMostKeptText = 2 * 1024 * 1024;
 
 }  // namespace
 
@@ -116,6 +119,7 @@ std::vector<RowChunk> RowQueue::TakeChunks() {
     }
     full_.clear();
     queuedRows_ = 0;
+    std::erase_if(empty_, [](const RowChunk& chunk) { return chunk.text.size() > kMostKeptText; });
     return std::move(empty_);
 }
 

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "DUVEzo/ContentHash.h"
@@ -80,8 +79,10 @@ class RowQueue {
     void WaitForRows(std::size_t rows);
     // The writer gives up: the walker ends at its next hand-over.
     void Stop();
-    // Once the walk has ended: every chunk, emptied, for the next walk. A
-    // walk's buffers freed at its end would be faulted in again by the next.
+    // Once the walk has ended: its chunks, emptied, for the next walk (a
+    // walk's buffers freed at its end would be faulted in again by the
+    // next); not one grown far past the usual by long entries, which would
+    // hold that memory for as long as its owner keeps them.
     std::vector<RowChunk> TakeChunks();
 
   private:
@@ -93,16 +94,6 @@ class RowQueue {
     std::size_t queuedRows_ = 0;
     bool lastQueued_ = false;
     bool stopped_ = false;
-};
-
-// What the walker reads or writes at every entry, kept on cache lines of its
-// own: the storing thread's locals beside it on the same stack would
-// otherwise make every write a trip of the line between two cores.
-template <typename T>
-struct alignas(64) WalkerOwned {
-    template <typename... Args>
-    explicit WalkerOwned(Args&&... args) : value(std::forward<Args>(args)...) {}
-    T value;
 };
 
 struct WalkPlan {
