@@ -213,11 +213,11 @@ TEST_P(Follow, EntriesWrittenOneByOneAndRotatedAreStoredOnce) {
 }
 
 // Logs rotated while no run followed them: at the next start, a rotated
-// log whose import is unfinished is imported to its end, once, with the
-// date that import began with, and not followed further (the next start
-// takes what is written to it after); one never imported is left alone.
-// The first part went in by --follow, or by a run without it; the next
-// start has the same date, or the next day's.
+// log whose import is unfinished is imported to its end, with the date that
+// import began with, and again when it is written to (a server's last
+// writes to the renamed file); one never imported is left alone. The first
+// part went in by --follow, or by a run without it; the next start has the
+// same date, or the next day's.
 TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
     const Log a(dir_ / "a.log", 60, 27);
     const Log b(dir_ / "b.log", 20, 28);
@@ -258,29 +258,52 @@ TEST_P(Follow, ALogRotatedWhileStoppedIsImportedToItsEndAtTheNextStart) {
         const std::size_t newRows = Clean({live}).size();
         Running next(Args(db_, {"--follow", logs_}, c.nextDate), dir_.Path());
         ASSERT_TRUE(Reaches(clean.size(), next));
-        // Not followed: this waits for the start after.
         Append(rotated, a.Span(40, 60));
-        std::this_thread::sleep_for(600ms);
+        const std::vector<std::string> whole = Clean({rotated, live});
+        ASSERT_TRUE(Reaches(whole.size(), next));
         ToolResult r = next.Stop(SIGTERM);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(Rows(), clean);
+        EXPECT_EQ(Rows(), whole);
         said += r.RowsSaid();
         EXPECT_EQ(r.out.find(unknown), std::string::npos) << r.out;
         EXPECT_EQ(r.err.find("goes in with the date 2026-12-22") != std::string::npos,
                   c.nextDate != std::string("2026-12-22"))
             << r.err;
         EXPECT_EQ(RowsDated(c.nextDate),
-                  std::to_string(c.nextDate == std::string("2026-12-22") ? clean.size() : newRows));
+                  std::to_string(c.nextDate == std::string("2026-12-22") ? whole.size() : newRows));
 
+        // Nothing is left for the start after.
         Running last(Args(db_, {"--follow", logs_}, c.nextDate), dir_.Path());
-        const std::vector<std::string> whole = Clean({rotated, live});
-        ASSERT_TRUE(Reaches(whole.size(), last));
+        std::this_thread::sleep_for(600ms);
         r = last.Stop(SIGTERM);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(Rows(), whole);
         said += r.RowsSaid();
         EXPECT_EQ(said, whole.size());
     }
+}
+
+// A copytruncate rotation while the run goes on: entries written just before
+// the copy are in the copy only (the live log is cut before the run's next
+// import), and the copy is taken up at once; the cut log starts anew.
+TEST_P(Follow, ACopytruncateRotationDuringTheRunLosesAndDoublesNothing) {
+    const Log a(dir_ / "a.log", 40, 33);
+    const Log b(dir_ / "b.log", 20, 34);
+    const std::string live = logs_ + "/usage.log";
+    const std::string copy = logs_ + "/usage.log.1";
+    Append(live, a.Span(0, 20));
+    Running run(Args(db_, {"--follow", logs_}), dir_.Path());
+    ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 20)), run));
+    Append(live, a.Span(20, 40));
+    fs::copy_file(live, copy);
+    fs::resize_file(live, 0);
+    Append(live, b.Span(0, 20));
+    const std::vector<std::string> clean = Clean({copy, live});
+    ASSERT_TRUE(Reaches(clean.size(), run));
+    const ToolResult r = run.Stop(SIGTERM);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Rows(), clean);
+    EXPECT_EQ(r.RowsSaid(), clean.size()) << r.out;
 }
 
 // A run started on a later day (a reboot before the rotation) goes on with

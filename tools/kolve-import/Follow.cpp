@@ -123,7 +123,7 @@ class Follower {
         }
         const Clock::time_point now = Clock::now();
         for (const std::string& name : names) {
-            Written(name, now, /*looking=*/true);
+            Written(name, now);
         }
         for (auto& [id, log] : logs_) {
             Schedule(log, now);
@@ -227,16 +227,18 @@ class Follower {
         }
     }
 
-    // looking: the folder is being looked at whole (the start, a rescan),
-    // when a rotated log that nobody followed is taken up too.
-    void Written(const std::string& name, Clock::time_point when, bool looking = false) {
+    // A file under a followed log's rotated name that no run follows (one
+    // renamed while nobody followed, a copy that copytruncate writes) is
+    // taken up too, whenever it is found or written: imported to its end if
+    // its import is unfinished, then let go.
+    void Written(const std::string& name, Clock::time_point when) {
         const std::optional<FileId> id = RegularFileId((fs::path(target_.folder) / name).string());
         if (!id) {
             return;
         }
         auto it = logs_.find(*id);
         if (it == logs_.end()) {
-            const bool rotated = looking && !target_.Matches(name) && target_.Rotated(name);
+            const bool rotated = !target_.Matches(name) && target_.Rotated(name);
             if (!target_.Matches(name) && !rotated) {
                 return;
             }
@@ -302,11 +304,10 @@ class Follower {
     }
 
     // A log goes on with the date its import began with: under the run's
-    // date it would be a new import of the whole log, its rows again. A
-    // forced run imports every log anew, with the run's date.
+    // date it would be a new import of the whole log, its rows again.
     FileOutcome ImportAsBegun(const std::string& path, FollowedLog& log) {
         const std::string label = fs::path(path).filename().string();
-        if (log.once || log.date || said_.options.force) {
+        if (log.once || log.date) {
             return importer_.Import(path, label, {log.once, log.date.value_or("")});
         }
         FileOutcome outcome = importer_.Import(path, label, {true, ""});

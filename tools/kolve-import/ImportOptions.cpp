@@ -287,9 +287,10 @@ left. An import that cannot be recorded does not take place (exit status 1).
 With --follow, the log (or the folder's *.log files) is imported, then watched:
 new whole entries are imported within a second of being written, a log that
 appears (a rotation: usage.log renamed usage.log.1 and a new usage.log made) is
-taken up, and a log renamed away is first imported to its end. At the start,
-a log rotated while no run followed it (usage.log.1, usage.log-20270102) is
-imported to its end when its recorded import is unfinished. A log whose
+taken up, and a log renamed away is first imported to its end. A file under a
+rotated name (usage.log.1, usage.log-20270102) that no run follows, found at
+the start or written later (a copytruncate's copy), is imported to its end
+when its recorded import is unfinished. A log whose
 import began under another --date (a restart on a later day) goes on with that
 date. Each import
 that adds rows or fails writes "PATH<TAB>RESULT<TAB>NOTE"; a last entry still
