@@ -52,15 +52,22 @@ PostgresBackend::~PostgresBackend() {
 bool PostgresBackend::Open(bool /*createMissing: a server database is made by its owner*/) {
     if (connection_) {
         // A session kept between imports may have been ended by the server
-        // while idle (it said so before it went); with no record set on it,
-        // nothing is lost by starting a new one.
+        // while idle (it said so before it went); with no rows on its record
+        // sets, nothing is lost by starting a new one (they are detached, to
+        // be opened again on it).
         // Its last words and the end of the socket may take two reads.
         if (PQconsumeInput(connection_.get()) == 1) {
             PQconsumeInput(connection_.get());
         }
-        if (PQstatus(connection_.get()) == CONNECTION_OK || !writers_.empty()) {
+        if (PQstatus(connection_.get()) == CONNECTION_OK ||
+            !std::all_of(writers_.begin(), writers_.end(),
+                         [](const PostgresCopyWriter* w) { return w->Idle(); })) {
             return true;
         }
+        for (PostgresCopyWriter* writer : writers_) {
+            writer->Detach();
+        }
+        writers_.clear();
         copying_ = nullptr;
         connection_.reset();
     }

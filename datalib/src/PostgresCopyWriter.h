@@ -28,6 +28,7 @@ class PostgresCopyWriter final : public RowWriter {
     // row written so far.
     void EndCopy();
     void Detach() { backend_ = nullptr; }
+    bool Idle() const { return !copying_ && !ending_ && rows_ == 0; }
 
   private:
     void Send();

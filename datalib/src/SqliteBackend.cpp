@@ -322,7 +322,14 @@ class SqliteRowWriter final : public RowWriter {
             return failure;
         }
         SqliteGroupInserter& inserter = backend_->Inserter();
-        if (!inserter.Submit(std::move(kept_), group_.get(), kGroupRows, perRow_)) {
+        bool submitted = false;
+        try {
+            submitted = inserter.Submit(std::move(kept_), group_.get(), kGroupRows, perRow_);
+        } catch (const DataError& e) {
+            kept_.Clear();
+            return e.what();
+        }
+        if (!submitted) {
             kept_.Clear();
             return backend_->SettleQuietly();
         }

@@ -24,7 +24,7 @@ SqliteGroupInserter::~SqliteGroupInserter() {
     }
 }
 
-bool SqliteGroupInserter::Submit(KeptRows rows, sqlite3_stmt* group, std::size_t groupRows,
+bool SqliteGroupInserter::Submit(KeptRows&& rows, sqlite3_stmt* group, std::size_t groupRows,
                                  std::size_t perRow) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable()) {

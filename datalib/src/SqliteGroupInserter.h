@@ -49,7 +49,7 @@ class SqliteGroupInserter {
     // them goes to `group`, which takes perRow values a row. Waits while
     // two hand-overs are still queued, so little is kept at once. False
     // (the rows dropped) once an insert has failed: Settle tells it.
-    bool Submit(KeptRows rows, sqlite3_stmt* group, std::size_t groupRows, std::size_t perRow);
+    bool Submit(KeptRows&& rows, sqlite3_stmt* group, std::size_t groupRows, std::size_t perRow);
     // Waits until the thread has run everything handed over; the engine's
     // message of the first failed insert since the last Settle, or empty.
     // After a failure the rows handed over later are dropped unrun.

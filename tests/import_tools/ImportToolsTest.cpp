@@ -747,5 +747,21 @@ TEST_F(ImportTools, AThreadThatCannotStartEndsTheRunWithOneLine) {
         << fewer.err;
     EXPECT_NE(fewer.err.find("kolve-import: the walk's thread cannot start: "), std::string::npos)
         << fewer.err;
+
+    // Room for the walk but not for the SQLite connection's inserting thread
+    // at the first thousand rows: that batch is lost and said, and the
+    // thread that could start once the walk ended got no half-moved rows (it
+    // crashed on them).
+    const std::string longer = dir_ / "longer.log";
+    WriteLog(longer, 3000, {}, 3);
+    limited.limits = "ulimit -s 2000000 && ulimit -v 6500000";
+    const ToolResult inserter =
+        RunToolWith(limited, "kolve-import",
+                    Plus(ImportArgs(dir_ / "r3.db", {true, "", "", 3, true}, farm_),
+                         {"--init-db", "--log", longer}));
+    EXPECT_EQ(inserter.status, 1) << inserter.err;
+    EXPECT_NE(inserter.err.find("the thread that stores the rows cannot start: "),
+              std::string::npos)
+        << inserter.err;
     EXPECT_EQ(fewer.OutLines().size(), 2u) << fewer.out;
 }

@@ -521,6 +521,48 @@ TEST_P(ServerSessionTest, ARowSessionTheServerEndedBetweenLogsIsReplaced) {
     EXPECT_EQ(Rows(), 7);
 }
 
+// The row session opened while the import waits for another importer's lock,
+// and ended by the server before the lock is had: the walk needs a new one.
+TEST_P(ServerSessionTest, ARowSessionEndedDuringTheLockWaitIsReplaced) {
+    DUVEzo::LogParser parser;
+    parser.SetFarmFile(dir_.File("farm.json"));
+    std::vector<std::string> said;
+    parser.SetMessageHandler([&](std::string_view text) { said.emplace_back(text); });
+    const std::string whole = logtest::Encode(Visits(0, 3));
+    logtest::WriteFile(log_, whole);
+    DUVEzo::FilePrefixHash head;
+    ASSERT_TRUE(head.Open(log_));
+    ASSERT_TRUE(head.HashTo(DUVEzo::kLockBytes));
+    const DUVEzo::ImportKey key =
+        DUVEzo::MakeKey(DUVEzo::HashText(head.Digest()), "List Visits", "2026-12-22",
+                        "http://portal/sites/a", "Tasks", "Lists/Tasks", 1);
+    DUVEzo::ImportLedger holder(db_, std::chrono::seconds(5));
+    ASSERT_TRUE(holder.Open());
+    holder.Lock(key);
+    int terminated = 0;
+    DUVEzo::ImportSettings settings;
+    settings.onWait = [&] {
+        for (int i = 0; i < 5000 && terminated == 0; ++i) {
+            terminated = static_cast<int>(
+                kolve_test::QueryServer(
+                    db_,
+                    "SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE pid <> "
+                    "pg_backend_pid() AND datname = current_database() AND state = 'idle' AND "
+                    "query LIKE 'WITH t AS%'")
+                    .size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        holder.Unlock(key);
+    };
+    EXPECT_EQ(parser.Import(Request(log_), settings), 1);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(parser.RowsAdded(), 3u);
+    EXPECT_EQ(Rows(), 3);
+    for (const std::string& s : said) {
+        ADD_FAILURE() << s;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, ServerSessionTest, testing::Values(true),
                          [](const auto&) { return "Postgres"; });
 
