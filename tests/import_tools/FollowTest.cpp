@@ -341,12 +341,37 @@ TEST_P(Follow, ARestartOnALaterDayGoesOnWithTheDateTheLogBeganWith) {
         EXPECT_EQ(Rows(), clean);
         said += r.RowsSaid();
         EXPECT_EQ(said, clean.size());
-        EXPECT_NE(r.err.find(grown ? "goes in with the date 2026-12-22"
-                                   : "followed with the date 2026-12-22"),
+        EXPECT_NE(r.err.find(grown ? "its rest goes in with the date 2026-12-22"
+                                   : "its rows go in with the date 2026-12-22"),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(RowsDated("2026-12-23"), std::to_string(Clean({logs_ + "/usage2.log"}).size()));
     }
+}
+
+// Restarted on a later day, then a copytruncate rotation: the cut live log
+// holds a new log, begun in this run, whose rows take the run's date.
+TEST_P(Follow, ACopytruncatedLogAfterALaterDayRestartTakesTheRunsDate) {
+    const Log a(dir_ / "a.log", 40, 41);
+    const Log b(dir_ / "b.log", 20, 42);
+    const std::string live = logs_ + "/usage.log";
+    const std::string copy = logs_ + "/usage.log.1";
+    Append(live, a.Span(0, 20));
+    Running first(Args(db_, {"--follow", logs_}), dir_.Path());
+    ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 20)), first));
+    ASSERT_EQ(first.Stop(SIGTERM).status, 0);
+    Running next(Args(db_, {"--follow", logs_}, "2026-12-23"), dir_.Path());
+    std::this_thread::sleep_for(600ms);
+    Append(live, a.Span(20, 40));
+    ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 40)), next));
+    fs::copy_file(live, copy);
+    fs::resize_file(live, 0);
+    Append(live, b.Span(0, 20));
+    const std::size_t fresh = CleanCount(b.Span(0, 20));
+    ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 40)) + fresh, next));
+    const ToolResult r = next.Stop(SIGTERM);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(RowsDated("2026-12-23"), std::to_string(fresh)) << r.err;
 }
 
 // A whole entry that is malformed is a failure, said once: that log is
@@ -500,6 +525,11 @@ TEST(FollowCutEntries, AnEntryStillBeingWrittenOrWholeSinceIsNotAFailure) {
         Append(path, first + c.written);
         EXPECT_EQ(KolveImport::EntryCutShort(path, first.size(), c.result), c.cut) << c.what;
     }
+    // Nothing at all there: the log was cut back under the import.
+    const std::string path = dir / "usage.log";
+    EXPECT_TRUE(KolveImport::LogEndsBy(path, first.size()));
+    EXPECT_FALSE(KolveImport::LogEndsBy(path, first.size() - 1));
+    EXPECT_TRUE(KolveImport::LogEndsBy(dir / "gone.log", 0));
 }
 
 // The names a rotation gives a followed log, and names it does not.

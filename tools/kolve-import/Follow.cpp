@@ -90,6 +90,10 @@ struct FollowedLog {
     // that of its recorded import when one began under another date (the
     // service restarted on a later day), else the run's (empty).
     std::optional<std::string> date;
+    bool dateSaid = false;  // that date was said, once
+    // Its size at its last import: smaller since, it was cut back (a
+    // copytruncate) and holds another log.
+    std::uint64_t size = 0;
 };
 
 // What a run says: each log's output line and summary, and its messages.
@@ -219,6 +223,10 @@ class Follower {
             logs_.erase(it);  // gone, or another file has its name
             return;
         }
+        if (static_cast<std::uint64_t>(size) < log.size) {
+            CutBack(log);
+        }
+        log.size = static_cast<std::uint64_t>(size);
         if (size > 0 && !log.abandoned) {
             ImportOne(path, log);
         }
@@ -275,6 +283,13 @@ class Follower {
             // write that ends it, or came since, brings the import back).
             outcome.result = kDone;
             outcome.note = std::to_string(outcome.rowsAdded) + " rows added";
+        } else if (DUVEzo::IsBadEntry(result) && LogEndsBy(path, outcome.badEntryAt)) {
+            // Cut back under the walk (a copytruncate): no bad entry, and
+            // what the file holds now is another log, taken from its start.
+            CutBack(log);
+            Schedule(log, Clock::now());
+            outcome.result = kDone;
+            outcome.note = std::to_string(outcome.rowsAdded) + " rows added";
         }
         if (result == DUVEzo::ParseResult::Stopped) {
             outcome.note =
@@ -308,13 +323,22 @@ class Follower {
     FileOutcome ImportAsBegun(const std::string& path, FollowedLog& log) {
         const std::string label = fs::path(path).filename().string();
         if (log.once || log.date) {
-            return importer_.Import(path, label, {log.once, log.date.value_or("")});
+            FileOutcome outcome = importer_.Import(path, label, {log.once, log.date.value_or("")});
+            if (!log.once && !log.date->empty() && outcome.rowsAdded > 0 && !log.dateSaid) {
+                said_.messages.Write(DUVEzo::PrintableName(path) +
+                                     ": its rows go in with the date " + *log.date +
+                                     " its import began with");
+                log.dateSaid = true;
+            }
+            return outcome;
         }
         FileOutcome outcome = importer_.Import(path, label, {true, ""});
         // Known once the record was read; else asked again next time.
         if (outcome.leftAlone || outcome.result == kDone || outcome.rowsAdded > 0 ||
             !outcome.date.empty()) {
             log.date = outcome.date;
+            // The importer said it when it took the rest.
+            log.dateSaid = !outcome.leftAlone && !outcome.date.empty();
         }
         if (!outcome.leftAlone) {
             return outcome;
@@ -323,12 +347,18 @@ class Follower {
             return importer_.Import(path, label);  // no import of another date
         }
         // Imported to its end under that date: nothing new yet.
-        said_.messages.Write(DUVEzo::PrintableName(path) + ": followed with the date " +
-                             outcome.date + " its import began with");
         outcome.leftAlone = false;
         outcome.result = kDone;
         outcome.note = "already imported, nothing added";
         return outcome;
+    }
+
+    // Cut back: what it holds now is a log of its own, imported under the
+    // date its import begins with.
+    static void CutBack(FollowedLog& log) {
+        log.date.reset();
+        log.dateSaid = false;
+        log.abandoned = false;
     }
 
     Target target_;

@@ -1,6 +1,7 @@
 #include "LogTail.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -48,6 +49,11 @@ bool EntryCutShort(const std::string& path, std::uint64_t offset, std::int32_t r
            U16(start.data() + Format::kTotalLengthAt) == length &&
            (have <= Format::kCarriageReturnAt || start[Format::kCarriageReturnAt] == 13) &&
            (have <= Format::kLineFeedAt || start[Format::kLineFeedAt] == 10);
+}
+
+bool LogEndsBy(const std::string& path, std::uint64_t offset) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= offset;
 }
 
 }  // namespace KolveImport

@@ -16,4 +16,8 @@ namespace KolveImport {
 // whatever follows it, and when nothing can be read at offset.
 bool EntryCutShort(const std::string& path, std::uint64_t offset, std::int32_t result);
 
+// True when the file now ends at or before offset, or is gone: a bad entry an
+// import met there was the log cut back under it.
+bool LogEndsBy(const std::string& path, std::uint64_t offset);
+
 }  // namespace KolveImport
