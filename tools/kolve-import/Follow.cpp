@@ -230,8 +230,10 @@ class Follower {
         if (size > 0 && !log.abandoned) {
             ImportOne(path, log);
         }
-        if (log.once && !log.due) {
-            logs_.erase(it);  // imported to its end, or failed for good
+        // Imported to its end: let go. One with a bad entry is kept, given
+        // up, so that its later writes are not told of again and again.
+        if (log.once && !log.due && !log.abandoned) {
+            logs_.erase(it);
         }
     }
 
