@@ -146,7 +146,6 @@ void LogParser::Impl::OpenRowTable(const std::string& query) {
         if (rowSession->Open()) {
             rowTable.emplace(*rowSession);
             if (rowTable->Open(query)) {
-                rowTableQuery = query;
                 return;
             }
         }
@@ -283,7 +282,7 @@ std::int32_t LogParser::Impl::Run(const ResumePoint& from, const ProgressRecorde
         const std::string_view query = TableOf(ReportName).Query;
         // The table opened while the ledger worked, unless the session it was
         // opened on went away since.
-        if (!records || !records->IsRecordsetStateOpened() || rowTableQuery != query) {
+        if (!records || !records->IsRecordsetStateOpened()) {
             records.reset();
             records.emplace(*connection);
             records->Open(query);

@@ -65,11 +65,11 @@ struct LogParser::Impl {
     // The connection an import stores rows on, kept between imports into
     // the same server.
     std::optional<Zorvat::Application::Data::AdoConnection> rowSession;
-    // The report table, opened on rowSession while the ledger's session
-    // does its work (the catalogue look-up is a server's slowest step of a
-    // start), for the Run that follows; the Run's own record set after.
+    // The import's report table, opened on rowSession while the ledger's
+    // session does its work (the catalogue look-up is a server's slowest
+    // step of a start), for the Run that follows; the Run's own record set
+    // after. Each Import begins without one.
     std::optional<Zorvat::Application::Data::AdoRecordset> rowTable;
-    std::string rowTableQuery;
     // Opens rowSession, a new one or the kept one, and rowTable, while the
     // ledger's session works; joined before anything else touches either.
     std::jthread rowOpening;

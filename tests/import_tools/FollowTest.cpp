@@ -57,6 +57,12 @@ void Append(const std::string& path, const std::string& bytes) {
         .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// What logrotate's copytruncate does: the log copied, then cut to nothing.
+void CopyTruncate(const std::string& log, const std::string& copy) {
+    fs::copy_file(log, copy);
+    fs::resize_file(log, 0);
+}
+
 class Follow : public ::testing::TestWithParam<bool> {
   public:
     void SetUp() override {
@@ -295,8 +301,7 @@ TEST_P(Follow, ACopytruncateRotationDuringTheRunLosesAndDoublesNothing) {
     Running run(Args(db_, {"--follow", logs_}), dir_.Path());
     ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 20)), run));
     Append(live, a.Span(20, 40));
-    fs::copy_file(live, copy);
-    fs::resize_file(live, 0);
+    CopyTruncate(live, copy);
     Append(live, b.Span(0, 20));
     const std::vector<std::string> clean = Clean({copy, live});
     ASSERT_TRUE(Reaches(clean.size(), run));
@@ -364,8 +369,7 @@ TEST_P(Follow, ACopytruncatedLogAfterALaterDayRestartTakesTheRunsDate) {
     std::this_thread::sleep_for(600ms);
     Append(live, a.Span(20, 40));
     ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 40)), next));
-    fs::copy_file(live, copy);
-    fs::resize_file(live, 0);
+    CopyTruncate(live, copy);
     Append(live, b.Span(0, 20));
     const std::size_t fresh = CleanCount(b.Span(0, 20));
     ASSERT_TRUE(Reaches(CleanCount(a.Span(0, 40)) + fresh, next));

@@ -83,8 +83,9 @@ struct FollowedLog {
     Clock::duration retry{};
     bool said = false;       // its first import has written its line
     bool abandoned = false;  // a bad entry: nothing after it can be imported
-    // A log a rotation renamed while nobody followed it, found at a look:
-    // imported to its end once if its import is unfinished, then let go.
+    // A file under a rotated name that no run followed (renamed while nobody
+    // did, a copytruncate's copy): imported to its end, whenever found or
+    // written, if its import is unfinished; then let go.
     bool once = false;
     // The date its rows go in with, known at its first import of the run:
     // that of its recorded import when one began under another date (the
@@ -280,16 +281,19 @@ class Follower {
             return;  // not a log of this run's: nothing is said of it
         }
         const DUVEzo::ParseResult result = DUVEzo::ToParseResult(outcome.result);
-        if (DUVEzo::IsBadEntry(result) && EntryCutShort(path, outcome.badEntryAt, outcome.result)) {
-            // Not a failure while the log is written: taken once whole (the
-            // write that ends it, or came since, brings the import back).
-            outcome.result = kDone;
-            outcome.note = std::to_string(outcome.rowsAdded) + " rows added";
-        } else if (DUVEzo::IsBadEntry(result) && LogEndsBy(path, outcome.badEntryAt)) {
-            // Cut back under the walk (a copytruncate): no bad entry, and
-            // what the file holds now is another log, taken from its start.
+        // Not a failure while the log is written: taken once whole (the
+        // write that ends it, or came since, brings the import back).
+        const bool stillWritten =
+            DUVEzo::IsBadEntry(result) && EntryCutShort(path, outcome.badEntryAt, outcome.result);
+        // Nor a log cut back under the walk (a copytruncate): what the file
+        // holds now is another log, taken from its start.
+        const bool cut =
+            DUVEzo::IsBadEntry(result) && !stillWritten && LogEndsBy(path, outcome.badEntryAt);
+        if (cut) {
             CutBack(log);
             Schedule(log, Clock::now());
+        }
+        if (stillWritten || cut) {
             outcome.result = kDone;
             outcome.note = std::to_string(outcome.rowsAdded) + " rows added";
         }
